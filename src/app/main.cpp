@@ -1,0 +1,2 @@
+// The tonvale program.
+int main() { return 0; }

@@ -1,0 +1,77 @@
+// The mixer: pure code with one entry, Mix, pulled by the audio device callback on the
+// desktop and directly by tests and the headless run. Voices are slots with a
+// generation, so a stale handle does nothing. The main thread and Mix share each slot
+// through atomics only: Mix never locks, allocates or does I/O.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/resources/assets.h"
+
+namespace engine {
+
+struct VoiceHandle {
+    int slot = -1;
+    uint32_t generation = 0;
+    bool Valid() const { return slot >= 0; }
+};
+
+class Mixer {
+public:
+    static constexpr int kSlots = 128;
+    static constexpr int kSpectrumSize = 512;
+    static constexpr int kSpectrumBins = kSpectrumSize / 2;
+
+    explicit Mixer(int outputRate = 48000);
+    int OutputRate() const { return outputRate_; }
+
+    // Main thread. The clip must outlive the voice (the resource store keeps clips for
+    // the whole run). Returns an invalid handle when every slot is busy.
+    VoiceHandle Start(const AudioClip* clip, float volume);
+    void SetVolume(VoiceHandle v, float volume);
+    // The voice is gone at once for the caller; Mix fades it out over about 5 ms.
+    void Release(VoiceHandle v);
+    bool IsPlaying(VoiceHandle v) const;
+    // Play position in samples of the clip. After the clip has ended it stays at the
+    // clip's length.
+    int64_t Position(VoiceHandle v) const;
+    int ActiveVoices() const;
+
+    // Audio thread (or the caller in headless runs and tests): adds every voice into
+    // `out`, `frames` stereo frames, interleaved float.
+    void Mix(float* out, int frames);
+
+    // Main thread: 256 magnitudes of a 512-point FFT of the last 512 output samples of
+    // channel 0, rectangular window. Scale: |X[k]| * 2 / 512, so a full-scale sine that
+    // falls exactly on bin k reads 1.0 in bin k.
+    void GetSpectrum(float* out256) const;
+
+    // Samples of the de-click fade applied to a released voice.
+    int ReleaseFadeFrames() const { return releaseFrames_; }
+
+private:
+    enum State : uint32_t { Free, Playing, Finished, Releasing };
+    struct Slot {
+        std::atomic<uint32_t> state{Free};
+        std::atomic<uint32_t> generation{0};
+        std::atomic<const AudioClip*> clip{nullptr};
+        std::atomic<float> volume{0};
+        std::atomic<int64_t> position{0};
+        // Owned by Mix.
+        double cursor = 0;
+        float gain = 0;          // volume the previous block ended at (ramped per block)
+        int releaseLeft = 0;
+        uint32_t mixedGeneration = 0;
+    };
+    const Slot* Find(VoiceHandle v) const;
+    bool MixVoice(Slot& s, float* out, int frames);
+
+    int outputRate_;
+    int releaseFrames_;
+    Slot slots_[kSlots];
+    float history_[kSpectrumSize] = {};
+    std::atomic<int> historyPos_{0};
+};
+
+}  // namespace engine

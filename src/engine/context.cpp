@@ -1,0 +1,100 @@
+// The engine context and the frame.
+#include "engine/context.h"
+
+namespace engine {
+
+namespace {
+Context* g_current = nullptr;
+}
+
+Context& Current() { return *g_current; }
+Context* CurrentOrNull() { return g_current; }
+void SetCurrent(Context* ctx) { g_current = ctx; }
+
+Context::Context() : gui(*this), graphics(*this) {}
+
+Context::~Context() {
+    ScopedContext scope(*this);
+    scene_.reset();
+}
+
+MaterialHandle Context::MakeMaterial(const ShaderHandle& shader) {
+    ++materialsCreated;
+    return std::make_shared<Material>(shader);
+}
+
+MeshHandle Context::MakeMesh() {
+    ++meshesCreated;
+    return std::make_shared<Mesh>();
+}
+
+void Context::RegisterScene(const std::string& name, SceneDefinition definition) {
+    if (!definitions_.count(name)) order_.push_back(name);
+    definitions_[name] = std::move(definition);
+}
+
+bool Context::LoadSceneNow(const std::string& name) {
+    auto it = definitions_.find(name);
+    if (it == definitions_.end()) {
+        resources.Warn("no scene named '" + name + "'");
+        return false;
+    }
+    ScopedContext scope(*this);
+    scene_.reset();  // the old scene and all its objects end first
+    scene_ = std::make_unique<Scene>(*this, name);
+    it->second(*scene_);
+    if (trace.Enabled()) trace.SceneLoaded(frame, name);
+    return true;
+}
+
+void Context::RunPass(EventType type, Vec2 mouse) {
+    gui.SetEvent({type, mouse});
+    scene_->GuiAll();
+}
+
+void Context::RunFrame(const std::vector<PointerEvent>& events, bool focusLost) {
+    ScopedContext scope(*this);
+    input.BeginFrame();
+    drawList.Clear();
+    graphics.ResetFrame();
+
+    // Each event of the primary pointer becomes one GUI event; a move counts only as a
+    // drag, with the button held.
+    struct Queued {
+        EventType type;
+        Vec2 position;
+    };
+    Queued queued[64];
+    int queuedCount = 0;
+    for (const PointerEvent& e : events) {
+        bool heldBefore = input.Held() && !input.Released();
+        if (!input.Apply(e)) continue;
+        EventType t = EventType::None;
+        if (e.kind == PointerEvent::Down) t = EventType::MouseDown;
+        if (e.kind == PointerEvent::Up) t = EventType::MouseUp;
+        if (e.kind == PointerEvent::Move && heldBefore) t = EventType::MouseDrag;
+        if (t != EventType::None && queuedCount < 64) queued[queuedCount++] = {t, {e.x, e.y}};
+    }
+    if (focusLost) input.ReleaseAll();
+
+    if (scene_) {
+        scene_->StartPending();
+        scene_->UpdateAll();
+        for (int i = 0; i < queuedCount; ++i) {
+            RunPass(EventType::Layout, queued[i].position);
+            RunPass(queued[i].type, queued[i].position);
+        }
+        RunPass(EventType::Layout, input.Position());
+        RunPass(EventType::Repaint, input.Position());
+        gui.SetEvent({});
+        scene_->FlushRemovals();
+    }
+    if (!pendingScene_.empty()) {
+        std::string name = std::move(pendingScene_);
+        pendingScene_.clear();
+        LoadSceneNow(name);
+    }
+    ++frame;
+}
+
+}  // namespace engine

@@ -1,0 +1,94 @@
+// The one current engine context: screen size, frame time, input, the GUI, low-level
+// drawing and its draw list, the resource store, the mixer, the trace and the scene.
+// Class-wide helpers of the system reach it through Current(), set by the runtime and
+// by the test fixture, in the manner of an immediate-mode GUI's current context.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/mixer.h"
+#include "engine/gui/gui.h"
+#include "engine/input.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/graphics.h"
+#include "engine/resources/resources.h"
+#include "engine/scene/scene.h"
+#include "engine/trace.h"
+
+namespace engine {
+
+// One parameter set on a material, recorded while Context::logParams is on (tests read
+// the order in which a shape sets its parameters).
+struct ParamSet {
+    const Material* material;
+    ParamValue value;
+};
+
+class Context {
+public:
+    Context();
+    ~Context();
+
+    int screenWidth = 1600;
+    int screenHeight = 1000;
+    float frameTime = 1.0f / 60.0f;
+    int frame = 0;  // frames counted from 0
+
+    Input input;
+    Gui gui;
+    Graphics graphics;
+    DrawList drawList;
+    Resources resources;
+    Mixer mixer;
+    Trace trace;
+
+    bool logParams = false;
+    std::vector<ParamSet> paramLog;
+    int materialsCreated = 0;  // counted by MakeMaterial
+    int meshesCreated = 0;     // counted by MakeMesh
+
+    MaterialHandle MakeMaterial(const ShaderHandle& shader);
+    MeshHandle MakeMesh();
+
+    // Scenes.
+    void RegisterScene(const std::string& name, SceneDefinition definition);
+    bool HasScene(const std::string& name) const { return definitions_.count(name) > 0; }
+    // Takes effect at the end of the frame: the old scene ends, the new one is built.
+    void LoadScene(const std::string& name) { pendingScene_ = name; }
+    // Builds a scene at once (start-up and tests); false if no such definition.
+    bool LoadSceneNow(const std::string& name);
+    Scene* ActiveScene() const { return scene_.get(); }
+    const std::vector<std::string>& SceneNames() const { return order_; }
+
+    // One frame: apply the events, Start what has not started, Update, the GUI passes
+    // (per queued event a layout pass and that event's pass; then layout and repaint),
+    // then removals and the scene load.
+    void RunFrame(const std::vector<PointerEvent>& events, bool focusLost = false);
+
+private:
+    void RunPass(EventType type, Vec2 mouse);
+
+    std::map<std::string, SceneDefinition> definitions_;
+    std::vector<std::string> order_;
+    std::unique_ptr<Scene> scene_;
+    std::string pendingScene_;
+};
+
+Context& Current();
+Context* CurrentOrNull();
+void SetCurrent(Context* ctx);
+
+// Makes a context current for a scope and restores the previous one.
+class ScopedContext {
+public:
+    explicit ScopedContext(Context& c) : previous_(CurrentOrNull()) { SetCurrent(&c); }
+    ~ScopedContext() { SetCurrent(previous_); }
+
+private:
+    Context* previous_;
+};
+
+}  // namespace engine

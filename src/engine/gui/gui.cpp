@@ -1,0 +1,50 @@
+// The immediate-mode GUI's draws.
+#include "engine/gui/gui.h"
+
+#include "engine/context.h"
+
+namespace engine {
+
+Gui::Gui(Context& ctx) : ctx_(ctx), white_(Resources::CreateTexture(4, 4)) {}
+
+bool Gui::Recording() const {
+    return event_.type == EventType::Repaint || event_.type == EventType::None;
+}
+
+void Gui::DrawTexture(const Rect& pixels, const TextureHandle& texture) {
+    DrawTextureWithTexCoords(pixels, texture.get(), Rect{0, 0, 1, 1});
+}
+
+void Gui::DrawTexture(const Rect& pixels, const Texture* texture) {
+    DrawTextureWithTexCoords(pixels, texture, Rect{0, 0, 1, 1});
+}
+
+void Gui::DrawTextureWithTexCoords(const Rect& pixels, const TextureHandle& texture, const Rect& uv) {
+    DrawTextureWithTexCoords(pixels, texture.get(), uv);
+}
+
+void Gui::DrawTextureWithTexCoords(const Rect& pixels, const Texture* texture, const Rect& uv) {
+    if (!texture || !Recording()) return;
+    DrawCommand c;
+    c.type = CommandType::GuiTexture;
+    c.texture = texture;
+    c.rect = pixels;
+    c.uv = uv;
+    c.color = color;
+    ctx_.drawList.commands.push_back(c);
+}
+
+void Gui::Label(const Rect& pixels, std::string_view text, const LabelStyle& style) {
+    if (!Recording()) return;
+    DrawList& dl = ctx_.drawList;
+    DrawCommand c;
+    c.type = CommandType::Label;
+    c.rect = pixels;
+    c.style = style;
+    c.first = (int)dl.text.size();
+    c.count = (int)text.size();
+    dl.text.append(text);
+    dl.commands.push_back(c);
+}
+
+}  // namespace engine

@@ -1,0 +1,109 @@
+// Materials and the process-wide table of interned parameter names.
+#include "engine/render/material.h"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "engine/context.h"
+
+namespace engine {
+
+namespace {
+struct NameTable {
+    std::mutex mutex;
+    std::vector<std::string> names;
+};
+NameTable& Names() {
+    static NameTable table;
+    return table;
+}
+}  // namespace
+
+int ParamId(std::string_view name) {
+    NameTable& t = Names();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    for (size_t i = 0; i < t.names.size(); ++i)
+        if (t.names[i] == name) return (int)i;
+    t.names.emplace_back(name);
+    return (int)t.names.size() - 1;
+}
+
+std::string_view ParamName(int id) {
+    NameTable& t = Names();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    if (id < 0 || id >= (int)t.names.size()) return {};
+    return t.names[id];
+}
+
+ParamValue& Material::Slot(int id, ParamType type) {
+    for (auto& p : params_)
+        if (p.id == id) {
+            p.type = type;
+            return p;
+        }
+    params_.push_back(ParamValue{});
+    params_.back().id = id;
+    params_.back().type = type;
+    return params_.back();
+}
+
+void Material::Logged(const ParamValue& value) {
+    Context* ctx = CurrentOrNull();
+    if (ctx && ctx->logParams) ctx->paramLog.push_back({this, value});
+}
+
+void Material::SetFloat(std::string_view name, float value) {
+    ParamValue& p = Slot(ParamId(name), ParamType::Float);
+    p.v[0] = value;
+    Logged(p);
+}
+
+void Material::SetVector(std::string_view name, Vec4 value) {
+    ParamValue& p = Slot(ParamId(name), ParamType::Vector);
+    p.v[0] = value.x;
+    p.v[1] = value.y;
+    p.v[2] = value.z;
+    p.v[3] = value.w;
+    Logged(p);
+}
+
+void Material::SetColor(std::string_view name, Color value) {
+    ParamValue& p = Slot(ParamId(name), ParamType::Color);
+    p.v[0] = value.r;
+    p.v[1] = value.g;
+    p.v[2] = value.b;
+    p.v[3] = value.a;
+    Logged(p);
+}
+
+void Material::SetMatrix(std::string_view name, const Mat4& value) {
+    ParamValue& p = Slot(ParamId(name), ParamType::Matrix);
+    std::memcpy(p.v, value.m, sizeof p.v);
+    Logged(p);
+}
+
+void Material::SetTexture(std::string_view name, TextureHandle value) {
+    ParamValue& p = Slot(ParamId(name), ParamType::Texture);
+    p.texture = value.get();
+    bool kept = false;
+    for (auto& t : textures_)
+        if (t == value) kept = true;
+    if (!kept && value) textures_.push_back(std::move(value));
+    Logged(p);
+}
+
+const ParamValue* Material::Find(std::string_view name) const {
+    int id = ParamId(name);
+    for (auto& p : params_)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+bool Material::SetPass(int pass) {
+    if (pass != 0) return false;
+    if (Context* ctx = CurrentOrNull()) ctx->graphics.SetActivePass(this);
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+// The engine's resource types: textures, audio clips, shaders and render targets.
+// They hold plain CPU data; the renderer uploads what it draws and keys its GPU
+// objects by each resource's unique id, so nothing here includes GL.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// A process-wide counter, so that a GPU cache never mistakes a new resource for a freed one.
+uint64_t NextResourceId();
+
+struct Texture {
+    uint64_t uid = NextResourceId();
+    std::string path;  // resource path, or empty for textures made from data
+    int width = 0;
+    int height = 0;
+    // RGBA8, bottom row first: texture coordinate (0, 0) is the picture's bottom-left corner.
+    std::vector<uint8_t> rgba;
+    // Bumped whenever the texels change, so the renderer uploads again.
+    uint32_t version = 0;
+    bool linearFilter = true;
+};
+using TextureHandle = std::shared_ptr<Texture>;
+
+struct AudioClip {
+    std::string path;
+    int channels = 0;
+    int sampleRate = 0;
+    int64_t frames = 0;            // samples per channel
+    std::vector<int16_t> samples;  // interleaved
+};
+using AudioClipHandle = std::shared_ptr<AudioClip>;
+
+struct Shader {
+    uint64_t uid = NextResourceId();
+    std::string path;
+    std::string vertexSource;    // GLSL ES 3.00 body, without the #version line
+    std::string fragmentSource;  // likewise
+    bool blend = true;           // standard alpha blending unless the file says "// @blend off"
+};
+using ShaderHandle = std::shared_ptr<Shader>;
+
+struct RenderTexture {
+    uint64_t uid = NextResourceId();
+    int width = 0;
+    int height = 0;
+};
+using RenderTextureHandle = std::shared_ptr<RenderTexture>;
+
+}  // namespace engine

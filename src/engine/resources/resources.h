@@ -1,0 +1,63 @@
+// The resource store: textures, audio clips and shaders by the system's paths (such as
+// "Image/Keyboard/Key0"), mapped to files under one asset root. A missing or broken file
+// gives an empty handle and one warning naming the path. Loaded resources are kept for
+// the whole run, so a second load of a path is a lookup.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/resources/assets.h"
+
+namespace engine {
+
+// Decoders, also used by the tools and tests. They return nullptr on any error.
+TextureHandle DecodeImage(const std::vector<uint8_t>& bytes);
+AudioClipHandle DecodeAudio(const std::vector<uint8_t>& bytes);  // WAV or Ogg Vorbis
+ShaderHandle ParseShader(std::string_view source);  // "// @vertex" and "// @fragment" sections
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
+
+class Resources {
+public:
+    // Sets the asset root; false (and `error` filled) when it is not a directory.
+    bool SetRoot(const std::string& root, std::string* error = nullptr);
+    const std::string& Root() const { return root_; }
+
+    // "<root>/<path>.png"
+    TextureHandle LoadTexture(std::string_view path);
+    // "<root>/<path>.wav", else "<root>/<path>.ogg"
+    AudioClipHandle LoadAudioClip(std::string_view path);
+    // "<root>/<path>.glsl"
+    ShaderHandle LoadShader(std::string_view path);
+
+    // Puts a resource into the store under a path, as if loaded from there (tests and
+    // generated resources use it).
+    void Provide(std::string_view path, TextureHandle t) { t->path = path; textures_[std::string(path)] = t; }
+    void Provide(std::string_view path, AudioClipHandle c) { c->path = path; clips_[std::string(path)] = c; }
+    void Provide(std::string_view path, ShaderHandle s) { s->path = path; shaders_[std::string(path)] = s; }
+
+    // Texture made from data: width x height, RGBA8 rows bottom first, all opaque white.
+    static TextureHandle CreateTexture(int width, int height);
+
+    // Warnings go to stderr and to this list (tests read it).
+    std::vector<std::string> warnings;
+    void Warn(std::string message);
+
+    // The root that the program uses when none is given: the environment variable
+    // TONVALE_ASSETS, else "assets" next to the executable.
+    static std::string DefaultRoot();
+
+private:
+    template <class H, class F>
+    H Load(std::unordered_map<std::string, H>& cache, std::string_view path, const char* kind, F&& load);
+
+    std::string root_;
+    std::unordered_map<std::string, TextureHandle> textures_;
+    std::unordered_map<std::string, AudioClipHandle> clips_;
+    std::unordered_map<std::string, ShaderHandle> shaders_;
+};
+
+}  // namespace engine
