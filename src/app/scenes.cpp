@@ -1,0 +1,13 @@
+// Registers every scene of the program, the intro first.
+#include "app/scenes.h"
+
+namespace app {
+
+void RegisterScenes(engine::Context& ctx) {
+    ctx.RegisterScene(kIntroScene, DefineIntroScene);
+    ctx.RegisterScene(kGameScene, DefineGameScene);
+    ctx.RegisterScene(kGalleryScene, DefineGalleryScene);
+    ctx.RegisterScene(kTestScene, DefineTestScene);
+}
+
+}  // namespace app
