@@ -114,32 +114,40 @@ bool Mixer::MixVoice(Slot& s, float* out, int frames) {
     float delta = (target - gain) / (float)rampFrames;
     double cursor = s.cursor;
     int i = 0;
-    for (; i < frames; ++i) {
-        if (releasing && s.releaseLeft <= 0) break;
+    int limit = frames;
+    if (releasing) limit = std::min(limit, std::max(0, s.releaseLeft));
+    if (step == 1.0 && cursor == (double)(int64_t)cursor) {
+        // The common case, a clip at the output rate: whole samples, no interpolation.
         int64_t k = (int64_t)cursor;
-        if (k >= length) break;
-        double frac = cursor - (double)k;
-        float l, r;
-        if (frac == 0.0) {
-            l = data[k * ch] * scale;
-            r = ch > 1 ? data[k * ch + 1] * scale : l;
-        } else {
+        int n = (int)std::min<int64_t>(limit, std::max<int64_t>(0, length - k));
+        const int16_t* src = data + k * ch;
+        for (; i < n; ++i, src += ch) {
+            if (i < rampFrames) gain += delta;
+            float l = src[0] * scale;
+            float r = ch > 1 ? src[1] * scale : l;
+            out[2 * i] += l * gain;
+            out[2 * i + 1] += r * gain;
+        }
+        cursor += n;
+        if (releasing) s.releaseLeft -= n;
+    } else {
+        for (; i < limit; ++i) {
+            int64_t k = (int64_t)cursor;
+            if (k >= length) break;
             int64_t k1 = std::min(k + 1, length - 1);
-            float f = (float)frac;
+            float f = (float)(cursor - (double)k);
             float l0 = data[k * ch] * scale, l1 = data[k1 * ch] * scale;
-            l = l0 + (l1 - l0) * f;
+            float l = l0 + (l1 - l0) * f, r = l;
             if (ch > 1) {
                 float r0 = data[k * ch + 1] * scale, r1 = data[k1 * ch + 1] * scale;
                 r = r0 + (r1 - r0) * f;
-            } else {
-                r = l;
             }
+            if (i < rampFrames) gain += delta;
+            out[2 * i] += l * gain;
+            out[2 * i + 1] += r * gain;
+            cursor += step;
+            if (releasing) --s.releaseLeft;
         }
-        if (i < rampFrames) gain += delta;
-        out[2 * i] += l * gain;
-        out[2 * i + 1] += r * gain;
-        cursor += step;
-        if (releasing) --s.releaseLeft;
     }
     s.gain = i >= rampFrames ? target : gain;
     s.cursor = cursor;
