@@ -1,0 +1,76 @@
+// Drawing helpers shared by the texture generators: an RGBA canvas over a Cairo image
+// surface, deterministic noise, blurred shadows, text and PNG output.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tools {
+
+struct Rgb {
+    double r, g, b;
+};
+
+Rgb Mix(Rgb a, Rgb b, double t);
+Rgb Scale(Rgb c, double k);
+
+// One texture being drawn: a premultiplied ARGB32 Cairo surface and its context.
+class Canvas {
+public:
+    Canvas(int width, int height);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    cairo_t* Cr() const { return cr_; }
+    cairo_surface_t* Surface() const { return surface_; }
+
+    // Sets every pixel from a function of its centre (x, y) in pixels; returns colour and
+    // alpha in 0..1 (not premultiplied). Runs over the pixels, not through Cairo.
+    void Shade(const std::function<void(double x, double y, Rgb& c, double& a)>& f);
+    // Same, but composited over what is already there.
+    void ShadeOver(const std::function<void(double x, double y, Rgb& c, double& a)>& f);
+
+    // Writes the canvas as PNG to `<root>/<path>.png`, making the directories.
+    void Save(const std::string& root, const std::string& path);
+
+private:
+    int width_, height_;
+    cairo_surface_t* surface_;
+    cairo_t* cr_;
+};
+
+// Box-blurs a surface in place (three passes, close to a Gaussian of sigma ~ radius / 1.7).
+void Blur(cairo_surface_t* surface, int radius);
+
+// Draws what `shape` fills (in black, at `alpha`) blurred by `radius` pixels and offset by
+// (dx, dy) under the current content of `canvas`.
+void DropShadow(Canvas& canvas, const std::function<void(cairo_t*)>& shape, double dx, double dy,
+                int radius, double alpha);
+
+// Value noise in 0..1, smooth, deterministic, periodic over `period` cells when period > 0.
+double ValueNoise(double x, double y, uint32_t seed, int period = 0);
+// Fractal sum of octaves of ValueNoise, in 0..1.
+double Fbm(double x, double y, uint32_t seed, int octaves, int period = 0);
+// Distances to the nearest and second nearest feature point of a jittered grid.
+void Cells(double x, double y, uint32_t seed, double& f1, double& f2);
+// Uniform hash in 0..1.
+double Hash(int x, int y, uint32_t seed);
+
+// Fonts of the DejaVu family as Cairo face names.
+constexpr const char* kSans = "DejaVu Sans";
+constexpr const char* kSerif = "DejaVu Serif";
+
+// Adds the outline of `text` to the current path, its ink box centred on (cx, cy), at font
+// `size` pixels, stretched horizontally by `xscale`.
+void TextPath(cairo_t* cr, const std::string& text, const char* face, bool bold, double size,
+              double cx, double cy, double xscale = 1.0, double letterSpacing = 0.0);
+
+void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
+
+}  // namespace tools

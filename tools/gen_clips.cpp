@@ -1,0 +1,78 @@
+// Makes the instrument's 60 key clips (MIDI notes 36 to 95) from the recorded piano
+// samples: each note takes the nearest recording, is shifted to equal temperament with the
+// recording's own tuning measured and corrected, starts just before its attack, and keeps
+// four seconds with short fades.
+//
+//   gen_clips <sample dir> <asset root> <first note> <last note> [stamp file]
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <samplerate.h>
+#include <string>
+
+#include "piano_source.h"
+
+namespace {
+
+constexpr double kClipSeconds = 4.0;
+constexpr double kPreAttackSeconds = 0.003;
+constexpr double kFadeInSeconds = 0.001;
+constexpr double kFadeOutSeconds = 0.100;
+// The clip's pitch is checked after shifting; a residual above this many cents is
+// corrected by shifting once more from the source.
+constexpr double kRetuneCents = 0.3;
+
+std::string ClipPath(const std::string& root, int midi) {
+    char name[64];
+    std::snprintf(name, sizeof name, "Keys-Seasoned RodAduza %04d.wav", midi);
+    return root + "/Instrument/Key Seasoned/" + name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s <sample dir> <asset root> <first> <last> [stamp]\n",
+                     argv[0]);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const std::string root = argv[2];
+    const int first = std::atoi(argv[3]);
+    const int last = std::atoi(argv[4]);
+
+    const auto frames = static_cast<size_t>(kClipSeconds * tools::kRate);
+    std::map<int, tools::SourceNote> sources;
+    for (int midi = first; midi <= last; ++midi) {
+        const int from = tools::NearestSourceNote(midi);
+        auto it = sources.find(from);
+        if (it == sources.end())
+            it = sources.emplace(from, tools::LoadSource(dir, from, kClipSeconds * 1.2 + 0.5))
+                     .first;
+        const tools::SourceNote& src = it->second;
+
+        const double target = tools::EqualTemperedHz(midi);
+        double ratio = target / src.partialHz;
+        tools::Stereo clip;
+        double measured = 0.0;
+        for (int pass = 0; pass < 3; ++pass) {
+            clip = tools::Shift(src, ratio, kPreAttackSeconds, frames, SRC_SINC_BEST_QUALITY);
+            measured = tools::MeasurePartial(clip, tools::kRate * 15 / 100, tools::kRate * 2,
+                                             target);
+            if (std::fabs(1200.0 * std::log2(measured / target)) <= kRetuneCents) break;
+            ratio *= target / measured;
+        }
+        tools::ApplyFades(clip, static_cast<size_t>(kFadeInSeconds * tools::kRate),
+                          static_cast<size_t>(kFadeOutSeconds * tools::kRate));
+        tools::WriteWav(ClipPath(root, midi), clip);
+        std::printf("note %d from %s: source %+.2f cents, clip %+.2f cents, %.1f dB\n", midi,
+                    tools::SampleFileName(from).c_str(),
+                    1200.0 * std::log2(src.partialHz / tools::EqualTemperedHz(from)),
+                    1200.0 * std::log2(measured / target),
+                    tools::RmsDb(clip, 0, tools::kRate));
+    }
+    if (argc > 5) std::ofstream(argv[5]) << "ok\n";
+    return 0;
+}
