@@ -1,0 +1,180 @@
+// Circle slices and rotators: the slice outline (two partial arcs and two soft straight
+// edges), the filled slice sent as immediate quads, the rotator (a ring of short soft
+// dashes), and the two meshes they draw.
+#include <cmath>
+
+#include "gfx/gfx.h"
+
+namespace Ostra {
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kTwoPi = 6.2831855f;
+constexpr int kSegments = 255;   // segments of one loop of the slice outline
+constexpr int kFringe = 16;      // fringe copies on each side of an outline
+constexpr int kRotatorLayers = 16;
+constexpr int kRotatorPairs = 150;  // vertex pairs per layer: 75 dashes and 75 gaps
+
+engine::Vec4 Point(Vec3 p) { return {p.x, p.y, p.z, 0}; }
+
+// The direction of a slice bound, a fraction of a full turn: 0 is up, 0.25 right.
+Vec3 Direction(float turn) {
+    float angle = (turn + turn) * kPi;
+    return {std::sin(angle), std::cos(angle), 0};
+}
+
+}  // namespace
+
+MeshHandle GFX::CreateCircleSliceMesh() {
+    // The circle outline's 33 loops (centre, 16 outer and 16 inner fringe copies), each
+    // segment with vertices of its own, plus the segment's start as a turn fraction in
+    // texture v so that the shader can keep only the segments inside the slice.
+    MeshHandle mesh = engine::Current().MakeMesh();
+    const int loops = 1 + 2 * kFringe;
+    const size_t count = (size_t)loops * kSegments * 2;
+    mesh->vertices.reserve(count);
+    mesh->normals.reserve(count);
+    mesh->uv.reserve(count);
+    std::vector<int> indices;
+    indices.reserve(count);
+    for (int loop = 0; loop < loops; ++loop) {
+        float fringe = 0;
+        if (loop >= 1 && loop <= kFringe) fringe = (float)(loop - 1) / kFringe;
+        if (loop > kFringe) fringe = -(float)(loop - 1 - kFringe) / kFringe;
+        const bool centre = loop == 0;
+        for (int s = 0; s < kSegments; ++s) {
+            const float turn = (float)s / (float)kSegments;
+            for (int end = 0; end < 2; ++end) {
+                const float theta = (float)(s + end) * kTwoPi / (float)kSegments;
+                const Vec3 p{std::sin(theta), std::cos(theta), 0};
+                indices.push_back((int)mesh->vertices.size());
+                mesh->vertices.push_back(p);
+                mesh->normals.push_back(centre ? Vec3{} : p);
+                mesh->uv.push_back({fringe, turn});
+            }
+        }
+    }
+    mesh->SetIndices(std::move(indices), engine::Topology::Lines);
+    return mesh;
+}
+
+MeshHandle GFX::CreateRotatorMesh() {
+    // 16 layers of the same 75 dashes; each layer is a little longer (0.001 rad at each
+    // end) and wider (1/1600 of the band at each edge) than the one before, and carries
+    // its layer in texture v, so that the shader fades the outer layers into a soft edge.
+    MeshHandle mesh = engine::Current().MakeMesh();
+    const size_t count = (size_t)kRotatorLayers * kRotatorPairs * 2;
+    mesh->vertices.reserve(count);
+    mesh->uv.reserve(count);
+    std::vector<int> indices;
+    indices.reserve((size_t)kRotatorLayers * (kRotatorPairs / 2) * 4);
+    for (int a = 0; a < kRotatorLayers; ++a) {
+        const int base = (int)mesh->vertices.size();
+        const float widen = (float)a * 0.01f * 0.0625f;
+        const float layer = (float)a * 0.0625f;
+        for (int e = 0; e < kRotatorPairs; ++e) {
+            const float sigma = (e % 2 == 0) ? -1.0f : 1.0f;
+            const float phi = sigma * (float)a * 0.001f + (float)e * kTwoPi / (float)kRotatorPairs;
+            const Vec3 p{std::sin(phi), std::cos(phi), 0};
+            mesh->vertices.push_back(p);
+            mesh->uv.push_back({-widen, layer});
+            mesh->vertices.push_back(p);
+            mesh->uv.push_back({1 + widen, layer});
+        }
+        for (int k = 0; k < kRotatorPairs / 2; ++k) {
+            indices.push_back(base + 4 * k);
+            indices.push_back(base + 4 * k + 1);
+            indices.push_back(base + 4 * k + 3);
+            indices.push_back(base + 4 * k + 2);
+        }
+    }
+    mesh->SetIndices(std::move(indices), engine::Topology::Quads);
+    return mesh;
+}
+
+void GFX::DrawCircleSlice(Vec3 position, Color color, float sliceStart, float sliceEnd, float sizeStart,
+                          float sizeEnd) {
+    FillSlot(CircleSliceMaterial, "Gfx/Shader/CircleSliceShader");
+    engine::Material& m = *CircleSliceMaterial;
+
+    // The inner arc, then the outer one; every parameter is set again for each.
+    const float sizes[2] = {sizeStart, sizeEnd};
+    for (float size : sizes) {
+        m.SetFloat("Size", size);
+        m.SetFloat("SliceStart", sliceStart);
+        m.SetFloat("SliceEnd", sliceEnd);
+        m.SetColor("Color", color);
+        m.SetVector("Position", Point(position));
+        m.SetFloat("AliasDistance", AliasDistance(1));
+        m.SetFloat("Aspect", Aspect());
+        if (!CircleSliceMesh) CircleSliceMesh = CreateCircleSliceMesh();
+        DrawStoredMesh(CircleSliceMaterial, CircleSliceMesh);
+    }
+
+    // The two straight edges close the outline, from the inner radius to the outer one.
+    const Vec3 start = Direction(sliceStart);
+    DrawLine(position + start * sizeStart, position + start * sizeEnd, color, 1);
+    const Vec3 end = Direction(sliceEnd);
+    DrawLine(position + end * sizeStart, position + end * sizeEnd, color, 1);
+}
+
+void GFX::DrawCircleSliceFill(Vec3 position, Color color, float sliceStart, float sliceEnd, float sizeStart,
+                              float sizeEnd) {
+    DrawCircleSliceFill(position, color, sliceStart, sliceEnd, sizeStart, sizeEnd, Mat4::Identity());
+}
+
+void GFX::DrawCircleSliceFill(Vec3 position, Color color, float sliceStart, float sliceEnd, float sizeStart,
+                              float sizeEnd, const Mat4& matrix) {
+    FillSlot(Material, "Gfx/Shader/GfxShader");
+    Material->SetFloat("Aspect", Aspect());
+    Material->SetMatrix("RotationMatrix", matrix);
+    Material->SetPass(0);
+
+    engine::Graphics& g = engine::Current().graphics;
+    g.PushMatrix();
+    g.LoadOrtho();
+    g.Begin(engine::Primitive::Quads);
+    g.SetColor(color);
+    // "RotationMatrix" stays on the shared material after this call, and the rectangle
+    // fills never set it. So GfxShader applies it only where the vertex normal asks for
+    // it: z = 1 says "rotate", and x, y name the pivot, here the slice's own centre, so
+    // that a rotation turns the slice about its centre. The rectangle fills send z = 0.
+    g.Normal({position.x, position.y, 1});
+    const float a0 = (sliceStart + sliceStart) * kPi;
+    const float span = (sliceEnd - sliceStart) * 2 * kPi;
+    auto at = [&](float angle, float radius) {
+        return Vec3{position.x + std::sin(angle) * radius, position.y + std::cos(angle) * radius, 0};
+    };
+    float angle = a0;
+    for (int i = 0; i < 64; ++i) {
+        const float next = a0 + span * (float)(i + 1) * 0.015625f;
+        g.Vertex(at(angle, sizeStart));
+        g.Vertex(at(next, sizeStart));
+        g.Vertex(at(next, sizeEnd));
+        g.Vertex(at(angle, sizeEnd));
+        angle = next;
+    }
+    g.End();
+    g.PopMatrix();
+}
+
+void GFX::DrawRotator(Vec3 position, Color color, float sizeStart, float sizeEnd) {
+    DrawRotator(position, color, sizeStart, sizeEnd, Mat4::Identity());
+}
+
+void GFX::DrawRotator(Vec3 position, Color color, float sizeStart, float sizeEnd, const Mat4& matrix) {
+    FillSlot(RotatorMaterial, "Gfx/Shader/RotatorShader");
+    engine::Material& m = *RotatorMaterial;
+    m.SetFloat("SizeStart", sizeStart);
+    m.SetFloat("SizeEnd", sizeEnd);
+    m.SetColor("Color", color);
+    m.SetVector("Position", Point(position));
+    m.SetFloat("AliasDistance", AliasDistance(1));
+    m.SetFloat("Aspect", Aspect());
+    m.SetMatrix("Matrix", matrix);
+    if (!RotatorMesh) RotatorMesh = CreateRotatorMesh();
+    DrawStoredMesh(RotatorMaterial, RotatorMesh);
+}
+
+}  // namespace Ostra

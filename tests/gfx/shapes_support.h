@@ -1,0 +1,72 @@
+// Shared by the shape tests: a headless engine whose resource store holds an empty
+// stand-in for every shape shader (so each draw names the shader it used), with the
+// renderer's slots emptied, plus readers for the parameter log and the draw list.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gfx/gfx.h"
+#include "support/fixture.h"
+
+namespace shapes_test {
+
+inline const char* const kShaderPaths[] = {
+    "Gfx/Shader/ClearShader",       "Gfx/Shader/LineShader",      "Gfx/Shader/CircleShader",
+    "Gfx/Shader/CircleBarShader",   "Gfx/Shader/CircleFillShader", "Gfx/Shader/CircleSliceShader",
+    "Gfx/Shader/RotatorShader",     "Gfx/Shader/RectangleShader", "Gfx/Shader/RectangleArcShader",
+    "Gfx/Shader/GfxShader",         "Gfx/Shader/PolygonShader",
+};
+
+struct ShapeEngine : testing_support::Engine {
+    explicit ShapeEngine(int width = 1600, int height = 1000) : Engine(width, height, false) {
+        Ostra::GFX::ResetSlots();
+        for (const char* path : kShaderPaths) ctx.resources.Provide(path, std::make_shared<engine::Shader>());
+    }
+    ~ShapeEngine() { Ostra::GFX::ResetSlots(); }
+
+    const engine::Shader* ShaderAt(const char* path) { return ctx.resources.LoadShader(path).get(); }
+
+    // The draw commands made with the shader of `path`, in order.
+    std::vector<const engine::DrawCommand*> DrawsWith(const char* path) {
+        std::vector<const engine::DrawCommand*> out;
+        const engine::Shader* s = ShaderAt(path);
+        for (const auto& c : ctx.drawList.commands)
+            if (c.shader == s) out.push_back(&c);
+        return out;
+    }
+
+    // The names of the parameters set on `material`, in the order of setting.
+    std::vector<std::string> ParamOrder(const engine::MaterialHandle& material) const {
+        std::vector<std::string> out;
+        for (const auto& p : ctx.paramLog)
+            if (p.material == material.get()) out.emplace_back(engine::ParamName(p.value.id));
+        return out;
+    }
+
+    float Float(const engine::DrawCommand& c, std::string_view name) const {
+        const engine::ParamValue* p = ctx.drawList.ParamOf(c, name);
+        EXPECT_NE(p, nullptr) << name;
+        return p ? p->AsFloat() : 0.0f;
+    }
+    engine::Vec4 Vector(const engine::DrawCommand& c, std::string_view name) const {
+        const engine::ParamValue* p = ctx.drawList.ParamOf(c, name);
+        EXPECT_NE(p, nullptr) << name;
+        return p ? p->AsVector() : engine::Vec4{};
+    }
+
+    const engine::ImmediateVertex& VertexOf(const engine::DrawCommand& c, int i) const {
+        return ctx.drawList.vertices[c.first + i];
+    }
+};
+
+inline std::vector<std::string> Repeat(std::vector<std::string> names, int times) {
+    std::vector<std::string> out;
+    for (int i = 0; i < times; ++i) out.insert(out.end(), names.begin(), names.end());
+    return out;
+}
+
+}  // namespace shapes_test
