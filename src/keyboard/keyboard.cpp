@@ -1,0 +1,253 @@
+// The keyboard's state, pointer input, scrolling and zooming, key mechanics and hammers.
+#include "keyboard/keyboard.h"
+
+#include "engine/context.h"
+#include "instrument/instrument.h"
+#include "screen/userinterface.h"
+
+namespace Tonvale {
+
+namespace {
+
+// Upper-band zones as fractions of the octave width: where each key can be touched
+// between and on the black keys. The narrow gaps between them belong to no key.
+struct Zone {
+    float start, width;
+};
+constexpr float kBlackKeyWidth = 0.069444f;
+constexpr Zone kBlackUpper[5] = {
+    {0.0904f, kBlackKeyWidth}, {0.2634f, kBlackKeyWidth}, {0.518f, kBlackKeyWidth},
+    {0.677083f, kBlackKeyWidth}, {0.837f, kBlackKeyWidth},
+};
+constexpr Zone kWhiteUpper[7] = {
+    {0.0f, 0.09f},        {0.161f, 0.1f},       {0.3355f, 0.0895f}, {0.4278f, 0.088f},
+    {0.5885416f, 0.088f}, {0.7465277f, 0.088f}, {0.91f, 0.089f},
+};
+// Width of a white key in the lower band, and of the last one of an octave, which is
+// a little wider: the octave's white keys end at 0.998 of its width.
+constexpr float kWhiteKeyWidth = 0.1425f;
+constexpr float kLastWhiteKeyWidth = 0.143f;
+// The upper band is 60% of the keys' height, the lower band the rest.
+constexpr float kUpperBand = 0.6f;
+constexpr float kLowerBand = 0.4f;
+
+}  // namespace
+
+void KEYBOARD::Start() {
+    Instrument = Object().GetScene().Find("Instrument")->GetComponent<INSTRUMENT>();
+    engine::Resources& res = Ctx().resources;
+    for (int i = 0; i < kTravelStages; ++i) KeyboardTexture[i] = res.LoadTexture(kTexturePaths[i]);
+    RedLineTexture = res.LoadTexture(kTexturePaths[7]);
+    KeyNameCharsTexture = res.LoadTexture(kTexturePaths[8]);
+    OctaveCount = kOctaves;
+    BlackKeyCount = kBlackKeys;
+    WhiteKeyCount = kWhiteKeys;
+    KeyUpVelocity = 1;
+    KeyDownVelocityMin = 2;
+    KeyDownVelocityMax = 3;
+    LockFlag = false;
+    LockPositionFlag = false;
+    LockPositionX = LockPositionY = 0;
+    KeyZoomX = 1.25f;
+    KeyZoomY = 1;
+    KeyZoomXMin = (1600.0f / (float)OctaveCount) / 600.0f;
+    KeyZoomXMax = 2.6666667f;
+    KeyPositionX = -530;
+    BlackKeyState.fill(0);
+    WhiteKeyState.fill(0);
+    BlackKeyIsDown.fill(false);
+    WhiteKeyIsDown.fill(false);
+    BlackKeyPosition.fill(0);
+    WhiteKeyPosition.fill(0);
+    BlackKeyVelocity.fill(0);
+    WhiteKeyVelocity.fill(0);
+    BlackKeyHit.fill(false);
+    WhiteKeyHit.fill(false);
+    BlackKeyPlay.fill(false);
+    WhiteKeyPlay.fill(false);
+}
+
+void KEYBOARD::Update() {
+    const engine::Context& ctx = Ctx();
+    const engine::Vec2 p = ctx.input.PositionBottomLeft(ctx.screenHeight);
+    const float SW = (float)ctx.screenWidth;
+    const float SH = (float)ctx.screenHeight;
+    const int32_t x = (int32_t)(p.x * 1600.0f / SW);
+    const int32_t y = 1000 - (int32_t)(p.y * 1000.0f / SH);
+    // Every frame the button is held is a press sample, not only the frame it went down.
+    if (ctx.input.Held()) PointerPressedCallback(x, y);
+    if (ctx.input.Released()) PointerReleasedCallback();
+    if (x != MouseXOld || y != MouseYOld) PointerMovedInsideCallback(x, y);
+    MouseXOld = x;
+    MouseYOld = y;
+}
+
+void KEYBOARD::Lock() { LockFlag = true; }
+
+void KEYBOARD::Unlock() { LockFlag = false; }
+
+void KEYBOARD::SetLockButtonState(bool state) { LockFlag = state; }
+
+void KEYBOARD::PointerPressedCallback(int32_t x, int32_t y) {
+    if (LockFlag) {
+        // While locked the pointer drags; the first press sample starts the drag.
+        if (LockPositionFlag) return;
+        LockPositionX = x;
+        LockPositionY = y;
+        LockPositionFlag = true;
+        OldKeyPositionX = KeyPositionX;
+        OldKeyZoomX = KeyZoomX;
+        return;
+    }
+    BlackKeyIsDown.fill(false);
+    WhiteKeyIsDown.fill(false);
+
+    const float fx = (float)x;
+    const float fy = (float)y;
+    const float W = KeyZoomX * 600.0f;
+    const float b = Height * kUpperBand;
+    const float c = PositionY + b;
+    const float range = KeyDownVelocityMax - KeyDownVelocityMin;
+
+    if (PositionY < fy && fy < c) {
+        // Black keys are faster the nearer their top they are touched; the white keys
+        // between them always go down at full speed.
+        const float v = KeyDownVelocityMin + range * (1.0f - (fy - PositionY) / b);
+        float X = (float)KeyPositionX;
+        for (int m = 0; m < kOctaves; ++m) {
+            for (int n = 0; n < 5; ++n) {
+                const float start = W * kBlackUpper[n].start + X;
+                const float end = (W * kBlackUpper[n].start + W * kBlackUpper[n].width) + X;
+                if (fx > start && fx < end) {
+                    BlackKeyIsDown[5 * m + n] = true;
+                    BlackKeyVelocity[5 * m + n] = v;
+                }
+            }
+            for (int n = 0; n < 7; ++n) {
+                const float start = W * kWhiteUpper[n].start + X;
+                const float end = (W * kWhiteUpper[n].start + W * kWhiteUpper[n].width) + X;
+                if (fx > start && fx < end) {
+                    WhiteKeyIsDown[7 * m + n] = true;
+                    WhiteKeyVelocity[7 * m + n] = KeyDownVelocityMax;
+                }
+            }
+            X += W;
+        }
+    }
+
+    const float lower = Height * kLowerBand;
+    if (c < fy && fy < c + lower) {
+        const float v = KeyDownVelocityMin + range * (1.0f - (fy - c) / lower);
+        const float f = W * kWhiteKeyWidth;
+        float X = (float)KeyPositionX;
+        for (int m = 0; m < kOctaves; ++m) {
+            for (int n = 0; n < 7; ++n) {
+                const float fn = (float)n;
+                const float start = f * fn + X;
+                const float end = n < 6 ? (f * fn + f) + X : (W * kLastWhiteKeyWidth + f * 6.0f) + X;
+                if (fx > start && fx < end) {
+                    WhiteKeyIsDown[7 * m + n] = true;
+                    WhiteKeyVelocity[7 * m + n] = v;
+                }
+            }
+            X += W;
+        }
+    }
+}
+
+void KEYBOARD::PointerReleasedCallback() {
+    if (LockFlag) {
+        LockPositionFlag = false;
+        return;
+    }
+    BlackKeyIsDown.fill(false);
+    WhiteKeyIsDown.fill(false);
+    BlackKeyVelocity.fill(0);
+    WhiteKeyVelocity.fill(0);
+}
+
+void KEYBOARD::PointerMovedInsideCallback(int32_t x, int32_t y) {
+    if (!LockFlag || !LockPositionFlag) return;
+    // Dragging down enlarges: a full screen height doubles the zoom of the drag start.
+    KeyZoomX = OldKeyZoomX * ((float)(y - LockPositionY) / 1000.0f + 1.0f);
+    if (KeyZoomX < KeyZoomXMin) KeyZoomX = KeyZoomXMin;
+    if (KeyZoomX > KeyZoomXMax) KeyZoomX = KeyZoomXMax;
+    KeyPositionX = x + (OldKeyPositionX - LockPositionX);
+    // The left end never comes right of the screen's left edge, and the right end never
+    // left of the middle of the screen.
+    if (KeyPositionX > 0) KeyPositionX = 0;
+    const float T = KeyZoomX * 600.0f * (float)OctaveCount;
+    if (T + (float)KeyPositionX < 800.0f) KeyPositionX = (int32_t)(800.0f - T);
+}
+
+namespace {
+template <size_t N>
+void Travel(std::array<bool, N>& down, std::array<float, N>& position, const std::array<float, N>& velocity,
+            std::array<bool, N>& hit, std::array<bool, N>& play, float upVelocity) {
+    for (size_t i = 0; i < N; ++i) {
+        if (down[i]) {
+            position[i] += velocity[i];
+            if (position[i] >= KEYBOARD::kBottom) {
+                hit[i] = true;
+                position[i] = KEYBOARD::kBottom;
+            }
+        } else {
+            position[i] -= upVelocity;
+            if (position[i] <= 0) {
+                position[i] = 0;
+            } else {
+                // A key that has begun to rise is re-armed: pressed anew it strikes again.
+                hit[i] = false;
+                play[i] = false;
+            }
+        }
+    }
+}
+}  // namespace
+
+void KEYBOARD::KeysAnimationUpdate() {
+    Travel(BlackKeyIsDown, BlackKeyPosition, BlackKeyVelocity, BlackKeyHit, BlackKeyPlay, KeyUpVelocity);
+    Travel(WhiteKeyIsDown, WhiteKeyPosition, WhiteKeyVelocity, WhiteKeyHit, WhiteKeyPlay, KeyUpVelocity);
+}
+
+void KEYBOARD::HummerHitUpdate() {
+    // A key held at the bottom sets its hit flag in every pass; the play flag keeps its
+    // hammer from striking twice.
+    for (int i = 0; i < kBlackKeys; ++i)
+        if (BlackKeyHit[i] && !BlackKeyPlay[i]) {
+            Instrument->PlayBlackVoice(i);
+            BlackKeyHit[i] = false;
+            BlackKeyPlay[i] = true;
+        }
+    for (int i = 0; i < kWhiteKeys; ++i)
+        if (WhiteKeyHit[i] && !WhiteKeyPlay[i]) {
+            Instrument->PlayWhiteVoice(i);
+            WhiteKeyHit[i] = false;
+            WhiteKeyPlay[i] = true;
+        }
+}
+
+void KEYBOARD::Draw(float positionY, float height) {
+    PositionY = positionY;
+    Height = height;
+    KeysAnimationUpdate();
+    HummerHitUpdate();
+}
+
+void KEYBOARD::DrawRedLine(float y, float height) {
+    DrawTexture({1, 1, 1, 1}, RedLineTexture, {0, y, 1600, height});
+}
+
+void KEYBOARD::DrawKeyNames(float, float, float) {}
+
+void KEYBOARD::DrawTexture(const engine::Color& color, const engine::TextureHandle& texture,
+                           const engine::Rect& rectangle) {
+    USERINTERFACE::DrawTexture(color, texture, rectangle);
+}
+
+void KEYBOARD::DrawTexture(const engine::Color& color, const engine::TextureHandle& texture,
+                           const engine::Rect& rectangle, const engine::Rect& uv) {
+    USERINTERFACE::DrawTexture(color, texture, rectangle, uv);
+}
+
+}  // namespace Tonvale
