@@ -1,0 +1,24 @@
+// The headless demo: a built-in script that goes through the intro into the game scene,
+// plays a melody, locks, scrolls, zooms, unlocks and plays again, writing PNG frames, a
+// WAV and the trace into a directory.
+#pragma once
+
+#include <string>
+
+#include "engine/context.h"
+#include "engine/runtime.h"
+
+namespace app {
+
+struct DemoResult {
+    bool ok = false;
+    std::string error;
+    std::vector<std::string> written;
+    int frames = 0;
+    double seconds = 0;
+};
+
+// `base` carries the size and the font; the demo fills in the rest.
+DemoResult RunDemo(engine::Context& ctx, const std::string& outDir, engine::RunConfig base);
+
+}  // namespace app

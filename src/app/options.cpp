@@ -1,0 +1,186 @@
+// The command line and the pointer-input scripts.
+#include "app/options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace app {
+
+namespace {
+
+bool ParseInt(std::string_view s, int& out) {
+    if (s.empty()) return false;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool ParseFloat(std::string_view s, float& out) {
+    if (s.empty()) return false;
+    std::string copy(s);
+    char* end = nullptr;
+    out = std::strtof(copy.c_str(), &end);
+    return end == copy.c_str() + copy.size() && std::isfinite(out);
+}
+
+std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+}  // namespace
+
+std::string HelpText() {
+    return "usage: tonvale [options]\n"
+           "  --headless             run without a window: offscreen rendering, no audio device\n"
+           "  --size WxH             window or framebuffer size in pixels (default 1600x1000 headless, the desktop's size otherwise)\n"
+           "  --frames N             stop after N frames (default 600 headless, until closed otherwise)\n"
+           "  --scene NAME           start in the scene NAME (default: the intro)\n"
+           "  --assets DIR           asset root (default: $TONVALE_ASSETS, else 'assets' next to the program)\n"
+           "  --script FILE          pointer input by frame, one 'FRAME down|move|up X Y' a line, '#' comments\n"
+           "  --screenshot FRAME:PATH  write the frame FRAME as a PNG to PATH (may be repeated)\n"
+           "  --audio-out PATH       write the whole run's audio as a 16-bit stereo WAV to PATH (headless)\n"
+           "  --trace PATH           write what the engine did as one JSON object a line to PATH\n"
+           "  --demo OUTDIR          play the built-in headless demo, writing PNG frames, a WAV and a trace into OUTDIR\n"
+           "  --help                 show this help and exit\n";
+}
+
+bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::string_view value;
+        bool inlineValue = false;
+        if (arg.rfind("--", 0) == 0) {
+            if (auto eq = arg.find('='); eq != std::string_view::npos) {
+                value = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+                inlineValue = true;
+            }
+        }
+        auto flag = [&](bool& b) {
+            if (inlineValue) {
+                error = "option " + std::string(arg) + " takes no value";
+                return false;
+            }
+            b = true;
+            return true;
+        };
+        auto need = [&]() {
+            if (inlineValue) return true;
+            if (i + 1 >= argc) {
+                error = "option " + std::string(arg) + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        auto bad = [&](const char* expected) {
+            error = "option " + std::string(arg) + ": bad value " + Quoted(value) + " (expected " + expected + ")";
+            return false;
+        };
+
+        if (arg == "--headless") {
+            if (!flag(o.headless)) return false;
+        } else if (arg == "--help" || arg == "-h") {
+            if (!flag(o.help)) return false;
+        } else if (arg == "--size") {
+            if (!need()) return false;
+            auto x = value.find('x');
+            int w = 0, h = 0;
+            if (x == std::string_view::npos || !ParseInt(value.substr(0, x), w) || !ParseInt(value.substr(x + 1), h) ||
+                w < 1 || h < 1 || w > 16384 || h > 16384)
+                return bad("WxH, such as 1600x1000");
+            o.width = w;
+            o.height = h;
+        } else if (arg == "--frames") {
+            if (!need()) return false;
+            if (!ParseInt(value, o.frames) || o.frames < 0) return bad("a frame count of 0 or more");
+        } else if (arg == "--scene") {
+            if (!need()) return false;
+            if (value.empty()) return bad("a scene name");
+            o.scene = value;
+        } else if (arg == "--assets") {
+            if (!need()) return false;
+            if (value.empty()) return bad("a directory");
+            o.assets = value;
+        } else if (arg == "--script") {
+            if (!need()) return false;
+            if (value.empty()) return bad("a file");
+            o.script = value;
+        } else if (arg == "--screenshot") {
+            if (!need()) return false;
+            auto colon = value.find(':');
+            engine::Screenshot s;
+            if (colon == std::string_view::npos || !ParseInt(value.substr(0, colon), s.frame) || s.frame < 0 ||
+                colon + 1 == value.size())
+                return bad("FRAME:PATH, such as 300:frame.png");
+            s.path = value.substr(colon + 1);
+            o.screenshots.push_back(s);
+        } else if (arg == "--audio-out") {
+            if (!need()) return false;
+            if (value.empty()) return bad("a file");
+            o.audioOut = value;
+        } else if (arg == "--trace") {
+            if (!need()) return false;
+            if (value.empty()) return bad("a file");
+            o.trace = value;
+        } else if (arg == "--demo") {
+            if (!need()) return false;
+            if (value.empty()) return bad("a directory");
+            o.demo = value;
+        } else if (arg.rfind("-", 0) == 0) {
+            error = "unknown option " + Quoted(arg) + " (see --help)";
+            return false;
+        } else {
+            error = "unexpected argument " + Quoted(arg) + " (see --help)";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseScript(std::string_view text, std::vector<engine::ScriptEvent>& events, std::string& error) {
+    events.clear();
+    int lineNo = 0;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        ++lineNo;
+        if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        std::vector<std::string_view> words;
+        size_t p = 0;
+        while (p < line.size()) {
+            while (p < line.size() && (line[p] == ' ' || line[p] == '\t' || line[p] == '\r')) ++p;
+            size_t q = p;
+            while (q < line.size() && line[q] != ' ' && line[q] != '\t' && line[q] != '\r') ++q;
+            if (q > p) words.push_back(line.substr(p, q - p));
+            p = q;
+        }
+        if (words.empty()) continue;
+        auto fail = [&](const std::string& what) {
+            error = "script:" + std::to_string(lineNo) + ": " + what;
+            return false;
+        };
+        if (words.size() != 4) return fail("expected 'FRAME down|move|up X Y', got " + Quoted(line));
+        engine::ScriptEvent e;
+        if (!ParseInt(words[0], e.frame) || e.frame < 0) return fail("bad frame " + Quoted(words[0]));
+        if (words[1] == "down")
+            e.event.kind = engine::PointerEvent::Down;
+        else if (words[1] == "move")
+            e.event.kind = engine::PointerEvent::Move;
+        else if (words[1] == "up")
+            e.event.kind = engine::PointerEvent::Up;
+        else
+            return fail("unknown event " + Quoted(words[1]) + " (expected down, move or up)");
+        if (!ParseFloat(words[2], e.event.x)) return fail("bad x " + Quoted(words[2]));
+        if (!ParseFloat(words[3], e.event.y)) return fail("bad y " + Quoted(words[3]));
+        e.event.id = 0;
+        events.push_back(e);
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const engine::ScriptEvent& a, const engine::ScriptEvent& b) { return a.frame < b.frame; });
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,37 @@
+// The program's command line and its pointer-input scripts. Parsing only: nothing here
+// opens a window or runs a frame, so a bad option stops the program before anything runs.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/runtime.h"
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    bool help = false;
+    int width = 0, height = 0;  // 0: the default size
+    int frames = -1;            // -1: the default
+    std::string scene;
+    std::string assets;
+    std::string script;
+    std::vector<engine::Screenshot> screenshots;
+    std::string audioOut;
+    std::string trace;
+    std::string demo;  // output directory of the headless demo
+};
+
+// False with a one-line `error` naming the bad option or value.
+bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error);
+
+// "FRAME down|move|up X Y" a line, "#" starts a comment. False with
+// "script:LINE: ..." in `error`. The events come out in frame order.
+bool ParseScript(std::string_view text, std::vector<engine::ScriptEvent>& events, std::string& error);
+
+// The --help text: one line per option.
+std::string HelpText();
+
+}  // namespace app

@@ -1,0 +1,78 @@
+// The frame loop, shared by the desktop and the headless run: screen size and frame
+// time into the context, one frame, the draw list rendered, then (headless) one frame of
+// audio pulled from the mixer. Desktop frames are paced to 60 per second; headless
+// frames take a fixed 1/60 s, so a headless run is deterministic from input to output.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/context.h"
+
+namespace engine {
+
+// One scripted pointer event, queued at the start of its frame.
+struct ScriptEvent {
+    int frame = 0;
+    PointerEvent event;
+};
+
+struct Screenshot {
+    int frame = 0;
+    std::string path;
+};
+
+// What a hook may ask for in the frame that is about to run.
+struct FrameRequests {
+    std::vector<PointerEvent>* events;  // add pointer events for this frame
+    std::string screenshot;             // a PNG of this frame to write, if not empty
+    bool stop = false;                  // end the run before this frame
+};
+
+struct RunConfig {
+    bool headless = true;
+    int width = 0, height = 0;  // 0: 1600 x 1000 headless, the desktop's size otherwise
+    int frames = -1;            // -1: 600 headless, until quit on the desktop
+    std::string startScene;     // empty: the first registered scene
+    std::string fontPath;       // the label font; empty: none
+    std::vector<ScriptEvent> script;  // in frame order
+    std::vector<Screenshot> screenshots;
+    std::string audioOut;  // headless: the mixer's output as a 16-bit stereo WAV
+    std::string tracePath;
+    // Called at the start of every frame, after the script's events are queued.
+    std::function<void(Context&, FrameRequests&)> hook;
+};
+
+struct RunResult {
+    int frames = 0;
+    double seconds = 0;
+    bool noDisplay = false;  // a window was asked for and there is no display
+    std::string error;
+    std::vector<std::string> written;  // files written, in order
+};
+
+// Runs the program's frame loop on `ctx`, whose scenes are registered and whose asset
+// root is set. Returns false with result.error (or result.noDisplay) on failure.
+bool Run(Context& ctx, const RunConfig& config, RunResult& result);
+
+// A WAV file of 16-bit stereo samples, written as it goes; the sizes are patched on Close.
+class WavWriter {
+public:
+    ~WavWriter() { Close(); }
+    bool Open(const std::string& path, int sampleRate);
+    void Write(const float* interleavedStereo, int frames);
+    bool Close();
+    bool IsOpen() const { return file_ != nullptr; }
+
+private:
+    FILE* file_ = nullptr;
+    uint32_t frames_ = 0;
+    std::vector<int16_t> buffer_;
+};
+
+// Writes RGBA8 pixels, top row first, as a PNG file.
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgbaTopFirst);
+
+}  // namespace engine
