@@ -1,22 +1,17 @@
-// The game scene: the keyboard, the instrument with its voice container, and the note
-// log. The keyboard is created first, so that its pointer sampling runs before any
-// other component's per-frame work.
+// The game scene: keyboard, instrument with its voice container, note log, menu panel,
+// and the screen frame that draws them in every GUI pass. Components start and run in
+// creation order, and the keyboard comes first: its pointer sampling runs before the
+// panel's tap handling, so a release on the lock area ends a drag before the lock
+// changes and no stale drag survives an unlock.
 #include "app/scenes.h"
 #include "engine/audio/audio_source.h"
 #include "instrument/instrument.h"
 #include "keyboard/keyboard.h"
+#include "menu/menu.h"
+#include "screen/userinterface.h"
 #include "sheetmusic/sheetmusic.h"
 
 namespace app {
-
-namespace {
-// Runs the keyboard's step in every GUI pass at the keys' place on the screen.
-struct KeyboardDriver : engine::Component {
-    Tonvale::KEYBOARD* keyboard = nullptr;
-    void Start() override { keyboard = Object().GetScene().Find("Keyboard")->GetComponent<Tonvale::KEYBOARD>(); }
-    void OnGui() override { keyboard->Draw(520, 440); }
-};
-}  // namespace
 
 void DefineGameScene(engine::Scene& scene) {
     scene.CreateObject("Keyboard")->AddComponent<Tonvale::KEYBOARD>();
@@ -24,8 +19,9 @@ void DefineGameScene(engine::Scene& scene) {
     instrument->AddComponent<Tonvale::INSTRUMENT>();
     instrument->AddComponent<engine::AudioSource>();
     scene.CreateObject("SheetMusic")->AddComponent<Tonvale::SHEETMUSIC>();
+    scene.CreateObject("Menu")->AddComponent<Tonvale::MENU>();
     scene.CreateObject("AudioInstances");
-    scene.CreateObject("KeyboardDriver")->AddComponent<KeyboardDriver>();
+    scene.CreateObject("UserInterface")->AddComponent<Tonvale::USERINTERFACE>();
 }
 
 }  // namespace app

@@ -31,6 +31,12 @@ constexpr float kLastWhiteKeyWidth = 0.143f;
 constexpr float kUpperBand = 0.6f;
 constexpr float kLowerBand = 0.4f;
 
+// The picture of a key's travel: Key0 below 1, up to Key6 at the bottom.
+int Stage(float travel) {
+    int stage = (int)travel;
+    return stage < 0 ? 0 : stage > 6 ? 6 : stage;
+}
+
 }  // namespace
 
 void KEYBOARD::Start() {
@@ -232,13 +238,66 @@ void KEYBOARD::Draw(float positionY, float height) {
     Height = height;
     KeysAnimationUpdate();
     HummerHitUpdate();
+
+    const float W = KeyZoomX * 600.0f;
+    // The names lie just below the keys; drawn after the hammers, a name turns opaque in
+    // the pass its key strikes.
+    DrawKeyNames((float)KeyPositionX, positionY + height + 10, W);
+    if (OctaveCount < 1) return;
+    const engine::Color white{1, 1, 1, 1};
+    const int octaves = OctaveCount < kOctaves ? OctaveCount : kOctaves;
+
+    // Every key is a strip cut from the octave picture of its travel stage, so a key is
+    // seen to go down while its rectangle stays in place. White keys first, octave by
+    // octave, then the black keys over them.
+    const float f = W * kWhiteKeyWidth;
+    float X = (float)KeyPositionX;
+    for (int m = 0; m < octaves; ++m) {
+        for (int n = 0; n < 7; ++n) {
+            const float fn = (float)n;
+            const float width = n < 6 ? f : W * kLastWhiteKeyWidth;
+            DrawTexture(white, KeyboardTexture[Stage(WhiteKeyPosition[7 * m + n])], {X + f * fn, positionY, width, height},
+                        {kWhiteKeyWidth * fn, 0, kWhiteKeyWidth, 1});
+        }
+        X += W;
+    }
+    X = (float)KeyPositionX;
+    const float blackWidth = W * kBlackKeyWidth;
+    const float blackHeight = height * kUpperBand;
+    for (int m = 0; m < octaves; ++m) {
+        for (int n = 0; n < 5; ++n)
+            // Every black key is cut from the picture's C sharp.
+            DrawTexture(white, KeyboardTexture[Stage(BlackKeyPosition[5 * m + n])],
+                        {X + W * kBlackUpper[n].start, positionY, blackWidth, blackHeight}, {0.09f, 0, 0.0694f, 0.6f});
+        X += W;
+    }
 }
 
 void KEYBOARD::DrawRedLine(float y, float height) {
     DrawTexture({1, 1, 1, 1}, RedLineTexture, {0, y, 1600, height});
 }
 
-void KEYBOARD::DrawKeyNames(float, float, float) {}
+void KEYBOARD::DrawKeyNames(float positionX, float positionY, float octaveWidth) {
+    const float keyWidth = octaveWidth / 7.0f;
+    for (int o = 0; o < OctaveCount && o < kOctaves; ++o) {
+        // Every white key is taken as a seventh of the octave; the 40-unit label (letter
+        // and digit) is centred on it.
+        const float base = positionX + (float)o * octaveWidth + (keyWidth - 40.0f) * 0.5f;
+        const engine::Rect digit{0.61f + 0.06f * (float)o, 0, 0.06f, 1};
+        for (int k = 0; k < 7; ++k) {
+            const float fk = (float)k;
+            const engine::Color color{1, 1, 1, WhiteKeyPlay[7 * o + k] ? 1.0f : 0.5f};
+            // A and B have wider letter cells; their digit touches the letter instead of
+            // overlapping it.
+            const engine::Rect letter = k < 5 ? engine::Rect{0.079f * fk, 0, 0.079f, 1}
+                                              : engine::Rect{0.082f * fk, 0, 0.082f, 1};
+            const float d = k < 5 ? 18.0f : 20.0f;
+            const float offset = fk * octaveWidth / 7.0f;
+            DrawTexture(color, KeyNameCharsTexture, {base + offset, positionY, 20, 20}, letter);
+            DrawTexture(color, KeyNameCharsTexture, {base + d + offset, positionY, 20, 20}, digit);
+        }
+    }
+}
 
 void KEYBOARD::DrawTexture(const engine::Color& color, const engine::TextureHandle& texture,
                            const engine::Rect& rectangle) {

@@ -2,6 +2,8 @@
 #include "screen/userinterface.h"
 
 #include "engine/context.h"
+#include "keyboard/keyboard.h"
+#include "menu/menu.h"
 
 namespace Tonvale {
 
@@ -39,6 +41,33 @@ void USERINTERFACE::Viewport(const engine::Rect& viewport) {
     const float SH = (float)ctx.screenHeight;
     ctx.graphics.Viewport({viewport.x, SH - viewport.y - viewport.height, viewport.width, viewport.height});
     ctx.graphics.SetModelView(engine::Mat4::Scale(SW / viewport.width, SH / viewport.height, 1));
+}
+
+void USERINTERFACE::Start() {
+    engine::Scene& scene = Object().GetScene();
+    Keyboard = scene.Find("Keyboard")->GetComponent<KEYBOARD>();
+    Menu = scene.Find("Menu")->GetComponent<MENU>();
+    const engine::Context& ctx = Ctx();
+    Width = ctx.screenWidth;
+    Height = ctx.screenHeight;
+    LeftPosition = (float)(Width / 5);
+    RightPosition = (float)((4 * Width) / 5);
+    UpperPosition = (float)(Height / 5);
+    BottomPosition = (float)((4 * Height) / 5);
+}
+
+void USERINTERFACE::OnGui() {
+    // The panel (with the staff) first, so a note logged by a strike inside the
+    // keyboard's step shows on the staff from the next pass.
+    Menu->Draw(570);
+    Keyboard->Draw(520, 440);
+    Keyboard->DrawRedLine(510, 200);
+}
+
+void USERINTERFACE::SetViewport() {
+    const engine::Context& ctx = Ctx();
+    (void)ctx.screenWidth;
+    (void)ctx.screenHeight;
 }
 
 }  // namespace Tonvale

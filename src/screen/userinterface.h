@@ -11,6 +11,9 @@
 
 namespace Tonvale {
 
+class KEYBOARD;
+class MENU;
+
 class USERINTERFACE : public engine::Component {
 public:
     static constexpr float kVirtualWidth = 1600;
@@ -34,8 +37,22 @@ public:
     // that stretches the screen over it.
     static void Viewport(const engine::Rect& viewport);
 
+    void Start() override;
+    void OnGui() override;
+
+    KEYBOARD* Keyboard = nullptr;
+    MENU* Menu = nullptr;
+    float LeftPosition = 0;
+    float RightPosition = 0;
+    float UpperPosition = 0;
+    float BottomPosition = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+
 private:
     friend struct TestAccess;
+    // Reads the screen size and changes nothing.
+    void SetViewport();
 };
 
 }  // namespace Tonvale

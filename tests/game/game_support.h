@@ -11,6 +11,8 @@
 #include "engine/audio/audio_source.h"
 #include "instrument/instrument.h"
 #include "keyboard/keyboard.h"
+#include "menu/menu.h"
+#include "screen/userinterface.h"
 #include "sheetmusic/sheetmusic.h"
 #include "support/fixture.h"
 
@@ -26,6 +28,7 @@ struct TestAccess {
     static void SetLockButtonState(KEYBOARD& k, bool s) { k.SetLockButtonState(s); }
     static void DestroyLast(INSTRUMENT& i) { i.DestroyLast(); }
     static void Release(INSTRUMENT& i) { i.Release(); }
+    static void DrawKeyNames(KEYBOARD& k, float x, float y, float w) { k.DrawKeyNames(x, y, w); }
 };
 
 }  // namespace Tonvale
@@ -52,6 +55,7 @@ public:
 
     Tonvale::KEYBOARD& Keyboard() { return *e.Find("Keyboard")->GetComponent<Tonvale::KEYBOARD>(); }
     Tonvale::INSTRUMENT& Instrument() { return *e.Find("Instrument")->GetComponent<Tonvale::INSTRUMENT>(); }
+    Tonvale::MENU& Menu() { return *e.Find("Menu")->GetComponent<Tonvale::MENU>(); }
     Tonvale::SHEETMUSIC& Sheet() { return *e.Find("SheetMusic")->GetComponent<Tonvale::SHEETMUSIC>(); }
     engine::SceneObject& Voices() { return *e.Find("AudioInstances"); }
     engine::AudioSource& Voice(int i) { return *Voices().Child(i)->GetComponent<engine::AudioSource>(); }
