@@ -20,6 +20,11 @@ constexpr double kClipSeconds = 4.0;
 constexpr double kPreAttackSeconds = 0.003;
 constexpr double kFadeInSeconds = 0.001;
 constexpr double kFadeOutSeconds = 0.100;
+// Loudness of a clip over its first second, in dB of mean channel power: even up to
+// middle C and falling gently above, as a piano's treble does. The recordings differ by
+// several dB from one to the next; every clip is brought to this curve.
+double TargetLevelDb(int midi) { return midi <= 60 ? -21.0 : -21.0 - 0.25 * (midi - 60); }
+
 // The clip's pitch is checked after shifting; a residual above this many cents is
 // corrected by shifting once more from the source.
 constexpr double kRetuneCents = 0.3;
@@ -64,14 +69,16 @@ int main(int argc, char** argv) {
             if (std::fabs(1200.0 * std::log2(measured / target)) <= kRetuneCents) break;
             ratio *= target / measured;
         }
+        const double gain = std::pow(10.0, (TargetLevelDb(midi) - tools::RmsDb(clip, 0, tools::kRate)) / 20.0);
+        for (float& v : clip.samples) v = static_cast<float>(v * gain);
         tools::ApplyFades(clip, static_cast<size_t>(kFadeInSeconds * tools::kRate),
                           static_cast<size_t>(kFadeOutSeconds * tools::kRate));
         tools::WriteWav(ClipPath(root, midi), clip);
-        std::printf("note %d from %s: source %+.2f cents, clip %+.2f cents, %.1f dB\n", midi,
+        std::printf("note %d from %s: source %+.2f cents, clip %+.2f cents, gain %+.1f dB\n", midi,
                     tools::SampleFileName(from).c_str(),
                     1200.0 * std::log2(src.partialHz / tools::EqualTemperedHz(from)),
                     1200.0 * std::log2(measured / target),
-                    tools::RmsDb(clip, 0, tools::kRate));
+                    20.0 * std::log10(gain));
     }
     if (argc > 5) std::ofstream(argv[5]) << "ok\n";
     return 0;

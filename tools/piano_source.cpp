@@ -94,12 +94,17 @@ double MeasurePartial(const Stereo& audio, size_t start, size_t length, double e
     size_t best = lo;
     for (size_t k = lo; k <= hi; ++k)
         if (std::abs(buf[k]) > std::abs(buf[best])) best = k;
-    const double a = std::log(std::abs(buf[best - 1]) + 1e-30);
-    const double b = std::log(std::abs(buf[best]) + 1e-30);
-    const double c = std::log(std::abs(buf[best + 1]) + 1e-30);
-    const double denom = a - 2.0 * b + c;
-    const double offset = denom != 0.0 ? 0.5 * (a - c) / denom : 0.0;
-    return (static_cast<double>(best) + offset) * binHz;
+    // The two or three strings of a note beat against each other, so the tallest bin of
+    // their joint peak moves with the window; the energy centroid of the peak does not.
+    const double peakHz = static_cast<double>(best) * binHz;
+    const double half = 3.0 + 0.006 * peakHz;
+    double sum = 0.0, weighted = 0.0;
+    for (auto k = static_cast<size_t>((peakHz - half) / binHz); k * binHz <= peakHz + half; ++k) {
+        const double p = std::norm(buf[k]);
+        sum += p;
+        weighted += p * static_cast<double>(k) * binHz;
+    }
+    return sum > 0.0 ? weighted / sum : peakHz;
 }
 
 SourceNote LoadSource(const std::string& dir, int midi, double seconds) {

@@ -40,9 +40,9 @@ SourceNote LoadSource(const std::string& dir, int midi, double seconds);
 // First frame whose level reaches `fraction` of the peak of the whole signal.
 size_t FindAttack(const Stereo& audio, float fraction = 0.02f);
 
-// Frequency of the strongest spectral peak within +-50 cents of `expectHz`, measured over
-// `length` frames from `start` with a Hann window, a zero-padded FFT and quadratic
-// interpolation of the log magnitude.
+// Frequency of the first partial: the energy centroid of the strongest spectral peak
+// within +-50 cents of `expectHz`, over `length` frames from `start` (Hann window,
+// zero-padded FFT).
 double MeasurePartial(const Stereo& audio, size_t start, size_t length, double expectHz);
 
 // Pitch-shifts the source up by `ratio` (a frequency factor) and returns `frames` frames

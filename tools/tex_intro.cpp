@@ -108,14 +108,14 @@ void Emblem(cairo_t* cr, double x, double y, double size) {
 void IntroLogo(Canvas& cv) {
     const double w = cv.Width(), h = cv.Height();
     cairo_t* cr = cv.Cr();
-    const double e = h * 0.56;
-    auto word = [&](cairo_t* c) { TextPath(c, "Tonvale", kSans, true, h * 0.52, w * 0.57, h * 0.42, 1.0, -h * 0.01); };
+    const double e = h * 0.5;
+    auto word = [&](cairo_t* c) { TextPath(c, "Tonvale", kSans, true, h * 0.44, w * 0.6, h * 0.42, 1.0, -h * 0.005); };
     // White halo so that the word reads over the red disc as well as over the white.
     {
         cairo_surface_t* halo = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cv.Width(), cv.Height());
         cairo_t* c = cairo_create(halo);
         word(c);
-        RoundedRect(c, w * 0.06, h * 0.42 - e / 2, e, e, e * 0.2);
+        RoundedRect(c, w * 0.035, h * 0.42 - e / 2, e, e, e * 0.2);
         cairo_set_source_rgba(c, 1, 1, 1, 1);
         cairo_set_line_width(c, h * 0.05);
         cairo_set_line_join(c, CAIRO_LINE_JOIN_ROUND);
@@ -135,8 +135,8 @@ void IntroLogo(Canvas& cv) {
     cairo_set_source(cr, g);
     cairo_fill(cr);
     cairo_pattern_destroy(g);
-    Emblem(cr, w * 0.06, h * 0.42 - e / 2, e);
-    TextPath(cr, "T O U C H   P I A N O", kSans, false, h * 0.075, w * 0.57, h * 0.82);
+    Emblem(cr, w * 0.035, h * 0.42 - e / 2, e);
+    TextPath(cr, "T O U C H   P I A N O", kSans, true, h * 0.08, w * 0.6, h * 0.8);
     cairo_set_source_rgb(cr, 0.78, 0.06, 0.08);
     cairo_fill(cr);
 }

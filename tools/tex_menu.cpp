@@ -495,7 +495,7 @@ void GrandPiano(Canvas& cv) {
         c = Scale(Rgb{0.42, 0.10, 0.09}, (0.25 + 0.85 * std::exp(-d * d / 0.09)) * (0.9 + 0.2 * n));
         a = 1;
     });
-    const Camera cam(w * 0.98, w * 0.27, w * 0.50);
+    const Camera cam(w * 1.12, w * 0.25, w * 0.50);
     const auto outline = CaseOutline();
     const double rimTop = 0.0, rimBottom = -0.20, floor = -0.64;
     // Floor shadow.
@@ -514,7 +514,7 @@ void GrandPiano(Canvas& cv) {
     cairo_pattern_destroy(sh);
 
     auto leg = [&](double x, double y) {
-        const double t = 0.035;
+        const double t = 0.055;
         cam.MoveTo(cr, {x - t, y, rimBottom});
         cam.LineTo(cr, {x + t, y, rimBottom});
         cam.LineTo(cr, {x + t * 0.6, y, floor + 0.04});

@@ -38,11 +38,11 @@ void NoteShape(cairo_t* cr, double w, double h) {
 
 void SharpShape(cairo_t* cr, double s) {
     // Two upright strokes and two thick bars rising to the right.
-    const double x1 = s * 0.38, x2 = s * 0.62, w = s * 0.075;
+    const double x1 = s * 0.38, x2 = s * 0.62, w = s * 0.07;
     cairo_rectangle(cr, x1 - w / 2, s * 0.10, w, s * 0.84);
     cairo_rectangle(cr, x2 - w / 2, s * 0.04, w, s * 0.84);
-    for (double y : {0.36, 0.66}) {
-        const double t = s * 0.14, rise = s * 0.1;
+    for (double y : {0.34, 0.68}) {
+        const double t = s * 0.11, rise = s * 0.1;
         cairo_move_to(cr, s * 0.16, s * y + rise / 2 + t / 2);
         cairo_line_to(cr, s * 0.84, s * y - rise / 2 + t / 2);
         cairo_line_to(cr, s * 0.84, s * y - rise / 2 - t / 2);
