@@ -1,0 +1,164 @@
+// Game-scene benchmarks: one frame of keyboard work (pointer sampling and two GUI passes
+// of key mechanics), the voice fade over 17 voices, and one full game-scene frame. Each
+// also counts the heap allocations made inside its measured loop, through a counting
+// global operator new, and reports them per iteration: the per-frame paths make none.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "app/scenes.h"
+#include "engine/audio/audio_source.h"
+#include "engine/context.h"
+#include "instrument/instrument.h"
+#include "keyboard/keyboard.h"
+#include "menu/menu.h"
+#include "sheetmusic/sheetmusic.h"
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace Tonvale {
+struct TestAccess {
+    static void Animate(KEYBOARD& k) { k.KeysAnimationUpdate(); }
+    static void Hammer(KEYBOARD& k) { k.HummerHitUpdate(); }
+    static void Release(INSTRUMENT& i) { i.Release(); }
+};
+}  // namespace Tonvale
+
+namespace {
+
+using namespace engine;
+
+// A game scene on 1600 x 1000 with constant clips and small textures, so that the
+// figures do not depend on the generated assets.
+struct GameScene {
+    Context ctx;
+    ScopedContext scope{ctx};
+    std::vector<float> audio = std::vector<float>(800 * 2);
+
+    GameScene() {
+        auto clip = [] {
+            auto c = std::make_shared<AudioClip>();
+            c->channels = 2;
+            c->sampleRate = 48000;
+            c->frames = 48000 * 4;
+            c->samples.assign((size_t)c->frames * 2, 4000);
+            return c;
+        };
+        for (int i = 0; i < 35; ++i)
+            ctx.resources.Provide(Tonvale::INSTRUMENT::ClipPath(Tonvale::INSTRUMENT::WhiteNoteNumber(i)), clip());
+        for (int i = 0; i < 25; ++i)
+            ctx.resources.Provide(Tonvale::INSTRUMENT::ClipPath(Tonvale::INSTRUMENT::BlackNoteNumber(i)), clip());
+        for (const char* p : Tonvale::KEYBOARD::kTexturePaths) ctx.resources.Provide(p, Resources::CreateTexture(4, 4));
+        for (const char* p : Tonvale::SHEETMUSIC::kTexturePaths) ctx.resources.Provide(p, Resources::CreateTexture(4, 4));
+        for (const char* p : Tonvale::MENU::kTexturePaths) ctx.resources.Provide(p, Resources::CreateTexture(4, 4));
+        ctx.RegisterScene(app::kGameScene, app::DefineGameScene);
+        ctx.LoadSceneNow(app::kGameScene);
+        Frame({});
+    }
+    void Frame(const std::vector<PointerEvent>& events) {
+        ctx.RunFrame(events);
+        ctx.mixer.Mix(audio.data(), 800);
+    }
+    Tonvale::KEYBOARD& Keyboard() { return *ctx.ActiveScene()->Find("Keyboard")->GetComponent<Tonvale::KEYBOARD>(); }
+    Tonvale::SHEETMUSIC& Sheet() { return *ctx.ActiveScene()->Find("SheetMusic")->GetComponent<Tonvale::SHEETMUSIC>(); }
+    Tonvale::INSTRUMENT& Instrument() {
+        return *ctx.ActiveScene()->Find("Instrument")->GetComponent<Tonvale::INSTRUMENT>();
+    }
+};
+
+void Report(benchmark::State& state, long allocations) {
+    state.counters["allocs_per_iter"] =
+        benchmark::Counter((double)allocations / (double)state.iterations(), benchmark::Counter::kDefaults);
+}
+
+}  // namespace
+
+// The pointer held on a key after its strike: pointer sampling, then two GUI passes of
+// mechanics and hammers, without drawing.
+static void BM_KeyboardFrameSamplingAndTwoMechanicsPasses(benchmark::State& state) {
+    GameScene g;
+    g.Frame({{PointerEvent::Down, 300, 850, 0}});
+    g.Frame({});
+    Tonvale::KEYBOARD& k = g.Keyboard();
+    g_allocations = 0;
+    g_counting = true;
+    for (auto _ : state) {
+        k.Update();
+        Tonvale::TestAccess::Animate(k);
+        Tonvale::TestAccess::Hammer(k);
+        Tonvale::TestAccess::Animate(k);
+        Tonvale::TestAccess::Hammer(k);
+        benchmark::DoNotOptimize(k.WhiteKeyPosition.data());
+    }
+    g_counting = false;
+    Report(state, g_allocations);
+}
+BENCHMARK(BM_KeyboardFrameSamplingAndTwoMechanicsPasses);
+
+// The per-frame fade and removal walk over 17 sounding voices. Volumes are put back to 1
+// outside the measurement before any voice could fall below the removal level.
+static void BM_ReleaseWith17Voices(benchmark::State& state) {
+    GameScene g;
+    Tonvale::INSTRUMENT& ins = g.Instrument();
+    for (int i = 0; i < 17; ++i) ins.PlayWhiteVoice(i);
+    g.Frame({});
+    SceneObject* voices = g.ctx.ActiveScene()->Find("AudioInstances");
+    long allocations = 0;
+    int n = 0;
+    g_allocations = 0;
+    for (auto _ : state) {
+        g_counting = true;
+        Tonvale::TestAccess::Release(ins);
+        g_counting = false;
+        if (++n == 150) {
+            state.PauseTiming();
+            allocations += g_allocations.exchange(0);
+            n = 0;
+            for (int i = 0; i < voices->ChildCount(); ++i)
+                voices->Child(i)->GetComponent<AudioSource>()->SetVolume(1);
+            state.ResumeTiming();
+        }
+    }
+    allocations += g_allocations.exchange(0);
+    if (voices->ChildCount() != 17) state.SkipWithError("a voice was removed");
+    Report(state, allocations);
+}
+BENCHMARK(BM_ReleaseWith17Voices);
+
+// One full game-scene frame while a key is held and the pointer moves on it: pointer
+// sampling, tap handling and the fade, four GUI passes (layout, the drag event, layout,
+// repaint) with the mechanics in each, and the repaint's draw list built.
+static void BM_GameSceneFrameFourPasses(benchmark::State& state) {
+    GameScene g;
+    for (int i = 0; i < 12; ++i) g.Sheet().PlayNoteWhite(10 + i);  // a staff with notes
+    g.Frame({{PointerEvent::Down, 300, 850, 0}});
+    g.Frame({});
+    std::vector<PointerEvent> moves[2] = {{{PointerEvent::Move, 301, 850, 0}}, {{PointerEvent::Move, 300, 850, 0}}};
+    int i = 0;
+    g_allocations = 0;
+    g_counting = true;
+    for (auto _ : state) {
+        g.ctx.RunFrame(moves[i ^= 1]);
+        benchmark::DoNotOptimize(g.ctx.drawList.commands.data());
+    }
+    g_counting = false;
+    state.counters["draws_per_repaint"] = (double)g.ctx.drawList.commands.size();
+    Report(state, g_allocations);
+}
+BENCHMARK(BM_GameSceneFrameFourPasses);
