@@ -1,0 +1,61 @@
+// The command line and pointer scripts, parsed without running anything.
+#include <gtest/gtest.h>
+
+#include "app/options.h"
+
+namespace {
+
+TEST(Options, ParseEveryOptionWithSpaceOrEquals) {
+    const char* argv[] = {"tonvale", "--headless", "--size", "320x200", "--frames=12", "--scene", "Game Scene",
+                          "--assets", "a", "--script", "s.txt", "--screenshot", "3:x.png", "--screenshot=4:y:z.png",
+                          "--audio-out", "o.wav", "--trace", "t.jsonl", "--demo", "d"};
+    app::Options o;
+    std::string error;
+    ASSERT_TRUE(app::ParseOptions(sizeof argv / sizeof *argv, argv, o, error)) << error;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.width, 320);
+    EXPECT_EQ(o.height, 200);
+    EXPECT_EQ(o.frames, 12);
+    EXPECT_EQ(o.scene, "Game Scene");
+    EXPECT_EQ(o.assets, "a");
+    EXPECT_EQ(o.script, "s.txt");
+    ASSERT_EQ(o.screenshots.size(), 2u);
+    EXPECT_EQ(o.screenshots[0].frame, 3);
+    EXPECT_EQ(o.screenshots[1].frame, 4);
+    EXPECT_EQ(o.screenshots[1].path, "y:z.png");  // only the first colon separates
+    EXPECT_EQ(o.audioOut, "o.wav");
+    EXPECT_EQ(o.trace, "t.jsonl");
+    EXPECT_EQ(o.demo, "d");
+}
+
+TEST(Options, ScriptEventsComeOutInFrameOrderKeepingTheOrderWithinAFrame) {
+    std::vector<engine::ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(app::ParseScript("# taps\n\n  7 up 1.5 2\t# late\n3 down 10 20\r\n3 move -4 5e1\n7 down 0 0", events,
+                                 error))
+        << error;
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].frame, 3);
+    EXPECT_EQ(events[0].event.kind, engine::PointerEvent::Down);
+    EXPECT_EQ(events[1].event.kind, engine::PointerEvent::Move);
+    EXPECT_EQ(events[1].event.x, -4.0f);
+    EXPECT_EQ(events[1].event.y, 50.0f);
+    EXPECT_EQ(events[2].frame, 7);
+    EXPECT_EQ(events[2].event.kind, engine::PointerEvent::Up);
+    EXPECT_EQ(events[2].event.x, 1.5f);
+    EXPECT_EQ(events[3].event.kind, engine::PointerEvent::Down);
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"1 down 2 3 4", "script:1: expected"},
+        {"\n-1 down 2 3", "script:2: bad frame '-1'"},
+        {"1 down two 3", "script:1: bad x 'two'"},
+        {"1 down 2 nan", "script:1: bad y 'nan'"},
+        {"1 tap 2 3", "script:1: unknown event 'tap'"},
+    };
+    for (auto [text, message] : bad) {
+        EXPECT_FALSE(app::ParseScript(text, events, error)) << text;
+        EXPECT_EQ(error.rfind(message, 0), 0u) << error;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// The tonvale program, run as it is built: headless on the test scene with a script,
+// checking the PNG pixels where the scene draws, the WAV (silence until the tap, a
+// 440 Hz tone from the tap on) and the trace; option and script errors; --help.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/resources/resources.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() / ("tonvale-" + std::string(info->name()) + "-" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        // The test scene makes everything it shows; an empty asset root will do.
+        assets_ = dir_ / "assets";
+        fs::create_directories(assets_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Outcome Tonvale(const std::vector<std::string>& args) {
+        std::string cmd = Quote(TONVALE_PROGRAM);
+        for (const std::string& a : args) cmd += " " + Quote(a);
+        cmd += " >" + Quote((dir_ / "stdout").string()) + " 2>" + Quote((dir_ / "stderr").string());
+        Outcome r;
+        int raw = std::system(cmd.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = Slurp(dir_ / "stdout");
+        r.err = Slurp(dir_ / "stderr");
+        return r;
+    }
+    std::string Path(const char* name) const { return (dir_ / name).string(); }
+    std::string Write(const char* name, const std::string& text) {
+        std::ofstream(dir_ / name) << text;
+        return Path(name);
+    }
+
+    fs::path dir_, assets_;
+};
+
+struct Picture {
+    engine::TextureHandle t;
+    // Top-left origin; the decoder keeps rows bottom first.
+    const uint8_t* At(int x, int y) const { return &t->rgba[((size_t)(t->height - 1 - y) * t->width + x) * 4]; }
+};
+
+Picture LoadPng(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(engine::ReadFile(path, bytes)) << path;
+    return {engine::DecodeImage(bytes)};
+}
+
+void ExpectRgb(const uint8_t* p, int r, int g, int b, const std::string& where) {
+    EXPECT_NEAR(p[0], r, 2) << where;
+    EXPECT_NEAR(p[1], g, 2) << where;
+    EXPECT_NEAR(p[2], b, 2) << where;
+}
+
+TEST_F(ProgramTest, RunsTheTestSceneHeadlessWithAScript) {
+    // A press at frame 20 in an empty part of the screen, released at frame 26.
+    std::string script = Write("input.txt",
+                               "# a tap\n"
+                               "20 down 160 150\n"
+                               "23 move 162 150   # dragging a little\n"
+                               "26 up 162 150\n");
+    Outcome r = Tonvale({"--headless", "--size", "320x200", "--frames", "40", "--scene", "Test Scene", "--assets",
+                     assets_.string(), "--script", script, "--screenshot", "10:" + Path("before.png"),
+                     "--screenshot", "22:" + Path("held.png"), "--audio-out", Path("out.wav"), "--trace",
+                     Path("trace.jsonl")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* f : {"before.png", "held.png", "out.wav", "trace.jsonl"})
+        EXPECT_NE(r.out.find(Path(f)), std::string::npos) << "names " << f << ":\n" << r.out;
+
+    // The scene's layout, in fractions of 320 x 200 (origin top-left).
+    Picture before = LoadPng(Path("before.png"));
+    ASSERT_TRUE(before.t);
+    ASSERT_EQ(before.t->width, 320);
+    ASSERT_EQ(before.t->height, 200);
+    ExpectRgb(before.At(5, 195), 26, 26, 77, "background");
+    ExpectRgb(before.At(50, 40), 255, 255, 255, "checker, top-left white");
+    ExpectRgb(before.At(100, 40), 255, 0, 0, "checker, top-right red");
+    ExpectRgb(before.At(50, 80), 255, 0, 0, "checker, bottom-left red");
+    ExpectRgb(before.At(100, 80), 255, 255, 255, "checker, bottom-right white");
+    ExpectRgb(before.At(160, 40), 128, 255, 255, "tinted checker, white part");
+    ExpectRgb(before.At(190, 40), 128, 0, 0, "tinted checker, red part");
+    ExpectRgb(before.At(256, 150), 255, 255, 0, "mesh");
+    ExpectRgb(before.At(220, 150), 26, 26, 77, "left of the mesh");
+    ExpectRgb(before.At(161, 150), 26, 26, 77, "no pointer marker yet");
+    Picture held = LoadPng(Path("held.png"));
+    ASSERT_TRUE(held.t);
+    ExpectRgb(held.At(161, 150), 255, 255, 255, "pointer marker at the dragged position");
+
+    // 40 frames of 800 stereo frames: silence until frame 20, then the tone.
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(engine::ReadFile(Path("out.wav"), bytes));
+    auto clip = engine::DecodeAudio(bytes);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->channels, 2);
+    EXPECT_EQ(clip->sampleRate, 48000);
+    ASSERT_EQ(clip->frames, 40 * 800);
+    const int start = 20 * 800;
+    for (int i = 0; i < start; ++i) ASSERT_EQ(clip->samples[i * 2], 0) << "sound before the tap at frame " << i / 800;
+    double energy = 0;
+    int crossings = 0;
+    for (int i = start; i < start + 12000; ++i) {
+        double s = clip->samples[i * 2] / 32768.0;
+        energy += s * s;
+        if (i > start && (clip->samples[(i - 1) * 2] < 0) != (clip->samples[i * 2] < 0)) ++crossings;
+    }
+    EXPECT_GT(std::sqrt(energy / 12000), 0.2) << "the tone sounds from the tap on";
+    EXPECT_NEAR(crossings / 2.0 / (12000 / 48000.0), 440, 10) << "at 440 Hz";
+
+    std::string trace = Slurp(Path("trace.jsonl"));
+    EXPECT_EQ(trace.rfind("{\"frame\": 0, \"event\": \"scene\", \"name\": \"Test Scene\"}\n", 0), 0u) << trace;
+    EXPECT_NE(trace.find("{\"frame\": 20, \"event\": \"voice_start\", \"clip\": \"Test/Tone\", \"object\": \"Audio\"}"),
+              std::string::npos)
+        << trace;
+}
+
+TEST_F(ProgramTest, BadOptionsAndScriptsStopBeforeAnythingRuns) {
+    std::string badScript = Write("bad.txt", "# fine\n10 down 1 2\n11 press 3 4\n");
+    std::string badFrame = Write("badframe.txt", "x down 1 2\n");
+    std::string shortLine = Write("short.txt", "\n\n5 up 1\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"extra"}, "unexpected argument 'extra'"},
+        {{"--size", "12"}, "option --size: bad value '12'"},
+        {{"--size", "0x10"}, "option --size: bad value '0x10'"},
+        {{"--frames"}, "option --frames needs a value"},
+        {{"--frames", "-3"}, "option --frames: bad value '-3'"},
+        {{"--frames", "ten"}, "option --frames: bad value 'ten'"},
+        {{"--screenshot", "abc"}, "option --screenshot: bad value 'abc'"},
+        {{"--screenshot", "5:"}, "option --screenshot: bad value '5:'"},
+        {{"--headless=yes"}, "option --headless takes no value"},
+        {{"--scene", "Nowhere"}, "option --scene: no scene named 'Nowhere'"},
+        {{"--script", Path("missing.txt")}, "option --script: cannot read"},
+        {{"--script", badScript}, "script:3: unknown event 'press'"},
+        {{"--script", badFrame}, "script:1: bad frame 'x'"},
+        {{"--script", shortLine}, "script:3: expected 'FRAME down|move|up X Y'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--headless", "--frames", "2", "--assets", assets_.string(),
+                                         "--screenshot", "0:" + Path("shot.png")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome r = Tonvale(args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << "got: " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+        EXPECT_FALSE(fs::exists(Path("shot.png"))) << "nothing ran for " << c.message;
+    }
+}
+
+TEST_F(ProgramTest, AMissingAssetRootIsNamed) {
+    Outcome r = Tonvale({"--headless", "--frames", "1", "--assets", Path("nowhere")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(Path("nowhere")), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST_F(ProgramTest, HelpListsEveryOptionOnALineOfItsOwn) {
+    Outcome r = Tonvale({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* option : {"--headless", "--size WxH", "--frames N", "--scene NAME", "--assets DIR",
+                               "--script FILE", "--screenshot FRAME:PATH", "--audio-out PATH", "--trace PATH",
+                               "--demo OUTDIR", "--help"}) {
+        std::string line = std::string("\n  ") + option + " ";
+        EXPECT_NE(r.out.find(line), std::string::npos) << option << " in:\n" << r.out;
+    }
+}
+
+}  // namespace
