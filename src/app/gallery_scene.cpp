@@ -129,8 +129,9 @@ private:
         GFX::DrawRectangleArc(soft, kBlue, 0.08f);
 
         // The panel behind the white digits.
-        GFX::DrawRectangleArcFill({-1.55f, -0.95f, 1.85f, 0.5f}, kInk, 0.05f);
-        GFX::DrawRectangleArc({-1.55f, -0.95f, 1.85f, 0.5f}, kInk, 0.05f);
+        const Rect panel{-1.55f, -0.95f, 1.5f, 0.5f};
+        GFX::DrawRectangleArcFill(panel, kInk, 0.05f);
+        GFX::DrawRectangleArc(panel, kInk, 0.05f);
     }
 
     void DrawNumbersAndMask() const {
@@ -146,10 +147,11 @@ private:
         ctx.gui.color = {1, 1, 1, 0.5f};
         UI::DrawNumber(99, {430, 850, 28, 50});  // half transparent: the tint applies
         ctx.gui.color = {1, 1, 1, 1};
-        UI::DrawNumberBlack(1234567890, {700, 760, 30, 54});
+        UI::DrawNumberBlack(1234567890, {690, 740, 26, 46});
 
+        // The stripes through the star, and through themselves (the mask's brightness).
         UI::DrawTextureWithMask({1080, 700, 260, 260}, stripes_, star_);
-        UI::DrawTextureWithMask({760, 840, 140, 140}, stripes_, stripes_);
+        UI::DrawTextureWithMask({760, 820, 150, 150}, stripes_, stripes_);
     }
 
     engine::TextureHandle stripes_, star_;

@@ -45,8 +45,11 @@ void main() {
     }
     float f = a_TexCoord.x;
     vec2 p = Position.xy + dir * Size + dir * f * AliasDistance;
+    // The same fade as the circle outline's, so that a slice's arcs match a circle.
+    bool centre = dot(a_Normal, a_Normal) == 0.0;
     float fade = 1.0 - abs(f);
-    v_Color = vec4(Color.rgb, Color.a * fade * fade * fade);
+    float strength = centre ? 1.0 : 0.25 * fade * fade;
+    v_Color = vec4(Color.rgb, Color.a * strength);
     v_Keep = keep;
     gl_Position = vec4(p.x * Aspect, p.y, 0.0, 1.0);
 }

@@ -20,8 +20,12 @@ out vec4 v_Color;
 void main() {
     vec2 corner = vec2(X + Arc + a_TexCoord.x * Width, Y + Arc + a_TexCoord.y * Height);
     vec2 p = corner + a_Position.xy * Arc + a_Normal.xy * a_Normal.z * AliasDistance;
+    // The same fade as the circle outline's: the centre loop (no normal) at full strength,
+    // the fringe copies fading with the square of 1 - |offset|.
+    bool centre = dot(a_Normal, a_Normal) == 0.0;
     float fade = 1.0 - abs(a_Normal.z);
-    v_Color = vec4(Color.rgb, Color.a * fade * fade * fade);
+    float strength = centre ? 1.0 : 0.25 * fade * fade;
+    v_Color = vec4(Color.rgb, Color.a * strength);
     gl_Position = vec4(p.x * Aspect, p.y, 0.0, 1.0);
 }
 // @fragment

@@ -18,8 +18,11 @@ void main() {
     vec2 outward = vec2((a_Position.x * 2.0 - 1.0) * (Width < 0.0 ? -1.0 : 1.0),
                         (a_Position.y * 2.0 - 1.0) * (Height < 0.0 ? -1.0 : 1.0));
     vec2 p = vec2(X + a_Position.x * Width, Y + a_Position.y * Height) + outward * f * AliasDistance;
+    // The same fade as the soft line's: the copies at offset 0 are the outline at full
+    // strength, the others fade with the square of 1 - |f|.
     float fade = 1.0 - abs(f);
-    v_Color = vec4(Color.rgb, Color.a * fade * fade * fade);
+    float strength = f == 0.0 ? 1.0 : 0.25 * fade * fade;
+    v_Color = vec4(Color.rgb, Color.a * strength);
     gl_Position = vec4(p.x * Aspect, p.y, 0.0, 1.0);
 }
 // @fragment
