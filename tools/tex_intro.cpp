@@ -109,7 +109,7 @@ void IntroLogo(Canvas& cv) {
     const double w = cv.Width(), h = cv.Height();
     cairo_t* cr = cv.Cr();
     const double e = h * 0.5;
-    auto word = [&](cairo_t* c) { TextPath(c, "Tonvale", kSans, true, h * 0.44, w * 0.6, h * 0.42, 1.0, -h * 0.005); };
+    auto word = [&](cairo_t* c) { TextPath(c, "Tonvale", kSans, true, h * 0.41, w * 0.6, h * 0.42, 1.0, -h * 0.005); };
     // White halo so that the word reads over the red disc as well as over the white.
     {
         cairo_surface_t* halo = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cv.Width(), cv.Height());
