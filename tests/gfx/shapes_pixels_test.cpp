@@ -18,27 +18,28 @@ namespace {
 
 constexpr int kSize = 200;  // a square target: shape space spans -1..1 both ways
 
-struct Gpu {
-    SdlPlatform platform;
-    GlRenderer renderer;
-    bool ok = false;
-};
-
-Gpu* SharedGpu() {
-    static std::unique_ptr<Gpu> gpu = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        auto g = std::make_unique<Gpu>();
-        std::string error;
-        g->ok = g->platform.Open(true, kSize, kSize, &error) == SdlPlatform::Status::Ok &&
-                g->renderer.Init(g->platform.IsGles(), &error);
-        if (g->ok) g->renderer.UseOffscreenScreen(kSize, kSize);
-        return g;
-    }();
-    return gpu.get();
-}
-
+// One offscreen context for the suite, made and ended with it, so that it never lives
+// alongside another suite's context in the same process.
 class ShapePixels : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        platform_ = new SdlPlatform;
+        std::string error;
+        if (platform_->Open(true, kSize, kSize, &error) != SdlPlatform::Status::Ok) return;
+        renderer_ = new GlRenderer;
+        if (!renderer_->Init(platform_->IsGles(), &error)) return;
+        renderer_->UseOffscreenScreen(kSize, kSize);
+        ready_ = true;
+    }
+    static void TearDownTestSuite() {
+        delete renderer_;
+        delete platform_;
+        renderer_ = nullptr;
+        platform_ = nullptr;
+        ready_ = false;
+    }
+
     ShapePixels() : e(kSize, kSize, true) {
         GFX::ResetSlots();
         Zuvor::UI::ResetSlots();
@@ -49,14 +50,14 @@ protected:
     }
 
     void SetUp() override {
-        if (!SharedGpu()->ok) GTEST_SKIP() << "no GL context";
-        if (e.ctx.resources.Root().empty()) GTEST_SKIP() << "no asset root";
+        ASSERT_TRUE(ready_) << "no offscreen GL context";
+        ASSERT_FALSE(e.ctx.resources.Root().empty()) << "no asset root";
     }
 
     // Renders what has been drawn so far (over opaque black) and reads it back.
     void Render() {
-        SharedGpu()->renderer.Render(e.ctx.drawList);
-        SharedGpu()->renderer.ReadScreen(pixels);
+        renderer_->Render(e.ctx.drawList);
+        renderer_->ReadScreen(pixels);
     }
     // The pixel under a shape-space point, as (r, g, b, a).
     const uint8_t* At(float x, float y) const {
@@ -67,9 +68,16 @@ protected:
     }
     const uint8_t* Pixel(int px, int py) const { return &pixels[((size_t)py * kSize + px) * 4]; }
 
+    static SdlPlatform* platform_;
+    static GlRenderer* renderer_;
+    static bool ready_;
     testing_support::Engine e;
     std::vector<uint8_t> pixels;
 };
+
+SdlPlatform* ShapePixels::platform_ = nullptr;
+GlRenderer* ShapePixels::renderer_ = nullptr;
+bool ShapePixels::ready_ = false;
 
 const Color kWhite{1, 1, 1, 1};
 
