@@ -13,8 +13,9 @@ namespace {
 
 using engine::PointerEvent;
 
-// Where the demo taps the intro's start arrow, in units of the 1400 x 1000 intro screen.
-constexpr float kArrowX = 700, kArrowY = 850;
+// Where the demo taps the intro's start arrow (the middle of the arrow rectangle that
+// intro_scene.cpp sets: 1190, 800, 160, 160), in units of the 1400 x 1000 intro screen.
+constexpr float kArrowX = 1270, kArrowY = 880;
 constexpr int kTapIntroAt = 150;     // frames after the intro started: it stands by then
 constexpr int kIntroPatience = 900;  // then load the game scene ourselves
 
@@ -31,7 +32,7 @@ struct Step {
     float x, y;  // game virtual units
 };
 
-std::vector<Step> GameScript() {
+std::vector<Step> GameScript(int& lockedShot, int& melodyShot) {
     std::vector<Step> s;
     int t = 30;
     auto note = [&](int key, int length = 10, int gap = 14) {
@@ -53,9 +54,11 @@ std::vector<Step> GameScript() {
     };
     // A short phrase of our own: up the C major chord and back, with a turn.
     for (int key : {7, 9, 11, 14, 12, 11, 9, 10, 8, 7}) note(key);
+    melodyShot = t;
     tap(kLockX, kLockY);                 // lock
     drag(900, 700, 600, 700, 40);        // scroll
     drag(800, 650, 800, 800, 40);        // zoom
+    lockedShot = t - 5;
     tap(kLockX, kLockY);                 // unlock
     for (int key : {9, 11, 14}) note(key, 12, 10);
     s.push_back({t + 150, PointerEvent::Move, -1, -1});  // the end: let the notes ring
@@ -82,11 +85,12 @@ DemoResult RunDemo(engine::Context& ctx, const std::string& outDir, engine::RunC
     config.audioOut = out("demo.wav");
     config.tracePath = out("trace.jsonl");
 
-    const std::vector<Step> game = GameScript();
+    int lockedShot = 0, melodyShot = 0;
+    const std::vector<Step> game = GameScript(lockedShot, melodyShot);
     const int lastStep = game.back().at;
     int introStart = 0, gameStart = -1;
     size_t next = 0;
-    config.hook = [&, lastStep](engine::Context& c, engine::FrameRequests& r) {
+    config.hook = [&, lastStep, lockedShot, melodyShot](engine::Context& c, engine::FrameRequests& r) {
         const int f = c.frame;
         const float w = (float)c.screenWidth, h = (float)c.screenHeight;
         const bool inGame = c.ActiveScene() && c.ActiveScene()->Name() == kGameScene;
@@ -108,8 +112,8 @@ DemoResult RunDemo(engine::Context& ctx, const std::string& outDir, engine::RunC
             if (s.x >= 0) r.events->push_back({s.kind, s.x / 1600 * w, s.y / 1000 * h, 0});
         }
         if (t == 20) r.screenshot = out("game.png");
-        if (t == 270) r.screenshot = out("melody.png");
-        if (t == lastStep - 200) r.screenshot = out("unlocked.png");
+        if (t == melodyShot) r.screenshot = out("melody.png");
+        if (t == lockedShot) r.screenshot = out("locked-scrolled-zoomed.png");
         if (t == lastStep) r.screenshot = out("end.png");
         if (t > lastStep) r.stop = true;
     };

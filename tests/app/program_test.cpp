@@ -193,6 +193,25 @@ TEST_F(ProgramTest, AMissingAssetRootIsNamed) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
+TEST_F(ProgramTest, TheDemoGoesThroughTheIntroIntoTheGameAndWritesItsFiles) {
+    // Small frames keep it quick; the demo's script is in the game's virtual units.
+    Outcome r = Tonvale({"--demo", Path("demo"), "--size", "160x100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* f : {"intro.png", "game.png", "melody.png", "locked-scrolled-zoomed.png", "end.png", "demo.wav",
+                          "trace.jsonl"}) {
+        std::string path = (dir_ / "demo" / f).string();
+        EXPECT_NE(r.out.find(path), std::string::npos) << f << " listed in:\n" << r.out;
+        EXPECT_TRUE(fs::exists(path)) << path;
+    }
+    Picture shot = LoadPng((dir_ / "demo" / "end.png").string());
+    ASSERT_TRUE(shot.t);
+    EXPECT_EQ(shot.t->width, 160);
+    std::string trace = Slurp(dir_ / "demo" / "trace.jsonl");
+    EXPECT_NE(trace.find("{\"frame\": 0, \"event\": \"scene\", \"name\": \"Intro Scene\"}"), std::string::npos)
+        << trace;
+    EXPECT_NE(trace.find("\"event\": \"scene\", \"name\": \"Game Scene\"}"), std::string::npos) << trace;
+}
+
 TEST_F(ProgramTest, HelpListsEveryOptionOnALineOfItsOwn) {
     Outcome r = Tonvale({"--help"});
     EXPECT_EQ(r.status, 0);
