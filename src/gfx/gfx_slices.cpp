@@ -156,6 +156,7 @@ void GFX::DrawCircleSliceFill(Vec3 position, Color color, float sliceStart, floa
         angle = next;
     }
     g.End();
+    g.Normal({0, 0, 0});  // the marker is for this fill only, not for later immediate draws
     g.PopMatrix();
 }
 
