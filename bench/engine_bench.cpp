@@ -27,7 +27,7 @@ static void BM_Mixer17Voices(benchmark::State& state) {
     Mixer m(48000);
     auto clip = NoiseClip(48000 * 4);
     std::vector<VoiceHandle> voices;
-    for (int i = 0; i < 17; ++i) voices.push_back(m.Start(clip.get(), 0.9f - 0.02f * i));
+    for (int i = 0; i < 17; ++i) voices.push_back(m.Start(clip, 0.9f - 0.02f * i));
     std::vector<float> out(256 * 2);
     int64_t frames = 0;
     int block = 0;
@@ -38,7 +38,7 @@ static void BM_Mixer17Voices(benchmark::State& state) {
         if (++block % 700 == 0)
             for (auto& v : voices) {
                 m.Release(v);
-                v = m.Start(clip.get(), 0.8f);
+                v = m.Start(clip, 0.8f);
             }
         benchmark::DoNotOptimize(out.data());
     }

@@ -22,8 +22,8 @@ TEST(Mixer, MixesVoicesAtTheirVolumeAndCountsPositionInClipSamples) {
     Mixer m(48000);
     auto a = testing_support::ConstantClip(1000, 8192);  // 0.25
     auto b = testing_support::ConstantClip(1000, 4096);  // 0.125
-    VoiceHandle va = m.Start(a.get(), 1.0f);
-    m.Start(b.get(), 0.5f);
+    VoiceHandle va = m.Start(a, 1.0f);
+    m.Start(b, 0.5f);
     auto out = Render(m, 100);
     EXPECT_FLOAT_EQ(out[0], 0.25f + 0.0625f);
     EXPECT_FLOAT_EQ(out[199], 0.25f + 0.0625f);
@@ -36,7 +36,7 @@ TEST(Mixer, MixesVoicesAtTheirVolumeAndCountsPositionInClipSamples) {
 TEST(Mixer, ConvertsTheClipRateToTheOutputRate) {
     Mixer m(48000);
     auto c = testing_support::ConstantClip(24000, 1000, 24000);  // one second at 24 kHz
-    VoiceHandle v = m.Start(c.get(), 1.0f);
+    VoiceHandle v = m.Start(c, 1.0f);
     Render(m, 4800);
     EXPECT_EQ(m.Position(v), 2400);
     EXPECT_TRUE(m.IsPlaying(v));
@@ -47,10 +47,10 @@ TEST(Mixer, ConvertsTheClipRateToTheOutputRate) {
 TEST(Mixer, StaleHandlesDoNothing) {
     Mixer m(48000);
     auto c = testing_support::ConstantClip(48000, 8000);
-    VoiceHandle old = m.Start(c.get(), 1.0f);
+    VoiceHandle old = m.Start(c, 1.0f);
     m.Release(old);
     Render(m, 1000);  // the release fade ends, the slot is free again
-    VoiceHandle fresh = m.Start(c.get(), 1.0f);
+    VoiceHandle fresh = m.Start(c, 1.0f);
     ASSERT_EQ(fresh.slot, old.slot);
     m.SetVolume(old, 0.0f);
     m.Release(old);
@@ -96,7 +96,7 @@ TEST(Mixer, SpectrumOfASinePeaksAtItsBin) {
     clip->frames = 4096;
     for (int i = 0; i < 4096; ++i)
         clip->samples.push_back((int16_t)std::lround(16384 * std::sin(2 * M_PI * bin * i / 512.0)));
-    m.Start(clip.get(), 1.0f);
+    m.Start(clip, 1.0f);
     Render(m, 1024);
     float spectrum[256];
     m.GetSpectrum(spectrum);

@@ -15,7 +15,7 @@ void AudioSource::Play() {
     if (voice_.Valid()) ctx.mixer.Release(voice_);
     voice_ = {};
     if (!clip) return;
-    voice_ = ctx.mixer.Start(clip.get(), volume_);
+    voice_ = ctx.mixer.Start(clip, volume_);
     if (!voice_.Valid()) return;
     started_ = true;
     if (ctx.trace.Enabled()) ctx.trace.VoiceStart(ctx.frame, clip->path, Object().Name());

@@ -45,13 +45,14 @@ void Fft(std::complex<float>* x) {
 
 Mixer::Mixer(int outputRate) : outputRate_(outputRate), releaseFrames_(std::max(1, outputRate / 200)) {}
 
-VoiceHandle Mixer::Start(const AudioClip* clip, float volume) {
-    if (!clip) return {};
+VoiceHandle Mixer::Start(AudioClipHandle clip, float volume) {
+    if (!clip || clip->frames <= 0) return {};
     for (int i = 0; i < kSlots; ++i) {
         Slot& s = slots_[i];
         if (s.state.load(std::memory_order_acquire) != Free) continue;
         uint32_t gen = s.generation.load(std::memory_order_relaxed) + 1;
-        s.clip.store(clip, std::memory_order_relaxed);
+        s.clip.store(clip.get(), std::memory_order_relaxed);
+        owners_[i] = std::move(clip);
         s.volume.store(volume, std::memory_order_relaxed);
         s.position.store(0, std::memory_order_relaxed);
         s.generation.store(gen, std::memory_order_relaxed);

@@ -26,9 +26,10 @@ public:
     explicit Mixer(int outputRate = 48000);
     int OutputRate() const { return outputRate_; }
 
-    // Main thread. The clip must outlive the voice (the resource store keeps clips for
-    // the whole run). Returns an invalid handle when every slot is busy.
-    VoiceHandle Start(const AudioClip* clip, float volume);
+    // Main thread. The mixer keeps a reference to the clip until the slot is reused, so
+    // a clip outlives every voice that plays it, fade-out included. Returns an invalid
+    // handle when every slot is busy.
+    VoiceHandle Start(AudioClipHandle clip, float volume);
     void SetVolume(VoiceHandle v, float volume);
     // The voice is gone at once for the caller; Mix fades it out over about 5 ms.
     void Release(VoiceHandle v);
@@ -70,6 +71,7 @@ private:
     int outputRate_;
     int releaseFrames_;
     Slot slots_[kSlots];
+    AudioClipHandle owners_[kSlots];  // main thread only
     float history_[kSpectrumSize] = {};
     std::atomic<int> historyPos_{0};
 };
