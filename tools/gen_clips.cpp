@@ -31,7 +31,7 @@ constexpr double kRetuneCents = 0.3;
 
 std::string ClipPath(const std::string& root, int midi) {
     char name[64];
-    std::snprintf(name, sizeof name, "Keys-Seasoned RodAduza %04d.wav", midi);
+    std::snprintf(name, sizeof name, "Keys-Seasoned RodAduza 0%d.wav", midi);
     return root + "/Instrument/Key Seasoned/" + name;
 }
 

@@ -17,7 +17,7 @@ constexpr int kRate = 48000;
 
 std::string ClipPath(int midi) {
     char name[80];
-    std::snprintf(name, sizeof name, "/Instrument/Key Seasoned/Keys-Seasoned RodAduza %04d.wav", midi);
+    std::snprintf(name, sizeof name, "/Instrument/Key Seasoned/Keys-Seasoned RodAduza 0%d.wav", midi);
     return AssetRoot() + name;
 }
 
