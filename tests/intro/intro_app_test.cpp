@@ -93,6 +93,7 @@ TEST(IntroWithMusic, DiscPulsesAndPeaksEmitRingsUntilTheMusicEnds) {
         RecordProperty("disc_smallest", std::to_string(smallest));
         RecordProperty("disc_largest", std::to_string(largest));
         RecordProperty("rings", rings);
+        RecordProperty("visible_rings_most", visibleRings);
         RecordProperty("frames", frames);
         EXPECT_EQ(e.ctx.ActiveScene()->Name(), app::kGameScene);
         EXPECT_FLOAT_EQ(smallest, 0.12f);  // the floor, before the music is heard
