@@ -28,8 +28,8 @@ struct Recorder : Component {
 }  // namespace
 
 TEST(Frame, StartRunsForAllBeforeTheFirstUpdateAndPassesComeInOrder) {
+    std::vector<std::string> log;  // outlives the engine, whose scene logs as it ends
     testing_support::Engine e(1600, 1000, false);
-    std::vector<std::string> log;
     e.Build([&](Scene& s) {
         s.CreateObject("A")->AddComponent<Recorder>(&log, "a");
         s.CreateObject("B")->AddComponent<Recorder>(&log, "b");
@@ -58,8 +58,8 @@ TEST(Frame, EveryPointerEventGetsItsOwnPairOfPasses) {
         {{PointerEvent::Move}, 2},  // a move without the button held is no GUI event
     };
     for (const Case& c : cases) {
-        testing_support::Engine e(1600, 1000, false);
         std::vector<std::string> log;
+        testing_support::Engine e(1600, 1000, false);
         e.Build([&](Scene& s) { s.CreateObject("A")->AddComponent<Recorder>(&log, "a"); });
         e.Step();
         log.clear();
