@@ -2,6 +2,8 @@
 #include "engine/platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <chrono>
 #include <cmath>
@@ -13,6 +15,26 @@
 #include "engine/audio/mixer.h"
 
 namespace engine {
+
+namespace {
+
+// The GL driver (Mesa's DRI driver and its EGL vendor library) is unloaded when the
+// context goes; what its globals still held then looks like a leak to the sanitizer
+// build, with no name to tell. Pinning the already loaded driver until the process
+// ends costs nothing and keeps those reports out.
+void PinGlDriver() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && *name && (std::strstr(name, "_dri.so") || std::strstr(name, "libEGL_mesa") ||
+                                  std::strstr(name, "libGLX_mesa") || std::strstr(name, "libgallium")))
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+}  // namespace
 
 struct SdlPlatform::Impl {
     SDL_Window* window = nullptr;
@@ -101,6 +123,7 @@ SdlPlatform::Status SdlPlatform::Open(bool headless, int width, int height, std:
         return Status::Failed;
     }
     SDL_GL_MakeCurrent(impl_->window, impl_->gl);
+    PinGlDriver();
     if (const char* v = (const char*)SDL_GL_GetProcAddress("glGetString")) {
         using GetString = const unsigned char* (*)(unsigned);
         const unsigned char* s = reinterpret_cast<GetString>((void*)v)(0x1F02 /* GL_VERSION */);
