@@ -50,8 +50,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    Outcome Tonvale(const std::vector<std::string>& args) {
-        std::string cmd = Quote(TONVALE_PROGRAM);
+    // `prefix` goes before the program on the shell line (a directory change, variables).
+    Outcome Tonvale(const std::vector<std::string>& args, const std::string& prefix = "") {
+        std::string cmd = prefix + Quote(TONVALE_PROGRAM);
         for (const std::string& a : args) cmd += " " + Quote(a);
         cmd += " >" + Quote((dir_ / "stdout").string()) + " 2>" + Quote((dir_ / "stderr").string());
         Outcome r;
@@ -210,6 +211,15 @@ TEST_F(ProgramTest, TheDemoGoesThroughTheIntroIntoTheGameAndWritesItsFiles) {
     EXPECT_NE(trace.find("{\"frame\": 0, \"event\": \"scene\", \"name\": \"Intro Scene\"}"), std::string::npos)
         << trace;
     EXPECT_NE(trace.find("\"event\": \"scene\", \"name\": \"Game Scene\"}"), std::string::npos) << trace;
+}
+
+TEST_F(ProgramTest, WithoutADisplayAWindowRunGivesTheDemoInstead) {
+    // SDL's offscreen driver stands for a machine without a display.
+    Outcome r = Tonvale({"--size", "80x50"}, "cd " + Quote(dir_.string()) + " && SDL_VIDEODRIVER=offscreen ");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("tonvale-demo/end.png"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(dir_ / "tonvale-demo" / "demo.wav"));
 }
 
 TEST_F(ProgramTest, HelpListsEveryOptionOnALineOfItsOwn) {

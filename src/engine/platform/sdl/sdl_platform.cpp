@@ -70,6 +70,10 @@ SdlPlatform::Status SdlPlatform::Open(bool headless, int width, int height, std:
             setenv("LP_NUM_THREADS", v.c_str(), 0);
         }
     }
+    // Without a runtime directory no Wayland compositor can be reached; leaving Wayland
+    // out keeps its client library from printing an error before we say "no display".
+    if (!headless && !std::getenv("SDL_VIDEODRIVER") && !std::getenv("XDG_RUNTIME_DIR"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     // Touch and mouse arrive once each: no synthetic copies of the other kind.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
