@@ -30,17 +30,17 @@ std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
 std::string HelpText() {
     return "usage: tonvale [options]\n"
-           "  --headless             run without a window: offscreen rendering, no audio device\n"
-           "  --size WxH             window or framebuffer size in pixels (default 1600x1000 headless, the desktop's size otherwise)\n"
-           "  --frames N             stop after N frames (default 600 headless, until closed otherwise)\n"
-           "  --scene NAME           start in the scene NAME (default: the intro)\n"
-           "  --assets DIR           asset root (default: $TONVALE_ASSETS, else 'assets' next to the program)\n"
-           "  --script FILE          pointer input by frame, one 'FRAME down|move|up X Y' a line, '#' comments\n"
-           "  --screenshot FRAME:PATH  write the frame FRAME as a PNG to PATH (may be repeated)\n"
-           "  --audio-out PATH       write the whole run's audio as a 16-bit stereo WAV to PATH (headless)\n"
-           "  --trace PATH           write what the engine did as one JSON object a line to PATH\n"
-           "  --demo OUTDIR          play the built-in headless demo, writing PNG frames, a WAV and a trace into OUTDIR\n"
-           "  --help                 show this help and exit\n";
+           "  --headless               run without a window: offscreen rendering, no audio device\n"
+           "  --size WxH               window or framebuffer size in pixels (default 1600x1000 headless, the desktop's size otherwise)\n"
+           "  --frames N               stop after N frames (default 600 headless, until the window closes otherwise)\n"
+           "  --scene NAME             start in the scene NAME (default: the intro)\n"
+           "  --assets DIR             asset root (default: $TONVALE_ASSETS, else 'assets' next to the program)\n"
+           "  --script FILE            pointer input by frame, one 'FRAME down|move|up X Y' a line in window pixels, '#' comments\n"
+           "  --screenshot FRAME:PATH  write frame FRAME (counted from 0) as a PNG to PATH; may be repeated\n"
+           "  --audio-out PATH         write the whole run's audio as a 16-bit stereo WAV to PATH (headless)\n"
+           "  --trace PATH             write what the engine did, one JSON object a line, to PATH\n"
+           "  --demo OUTDIR            play the built-in headless demo; PNG frames, a WAV and the trace go into OUTDIR\n"
+           "  --help                   show this help and exit\n";
 }
 
 bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& error) {

@@ -203,6 +203,9 @@ bool Run(Context& ctx, const RunConfig& config, RunResult& result) {
         ++result.frames;
     }
     result.seconds = SdlPlatform::Now() - t0;
+    for (const Screenshot& s : config.screenshots)
+        if (s.frame >= ctx.frame)
+            ctx.resources.Warn("no screenshot '" + s.path + "': the run ended before frame " + std::to_string(s.frame));
 
     if (wav.IsOpen()) {
         if (wav.Close())
