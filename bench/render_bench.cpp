@@ -10,6 +10,7 @@
 #include "engine/context.h"
 #include "engine/platform/sdl/sdl_platform.h"
 #include "engine/render/gl_renderer.h"
+#include "sheetmusic/sheetmusic.h"
 
 using namespace engine;
 
@@ -88,3 +89,44 @@ static void BM_GuiDraws200Over10Textures(benchmark::State& state) {
     SetCurrent(nullptr);
 }
 BENCHMARK(BM_GuiDraws200Over10Textures)->Arg(0)->Arg(1)->ArgName("batching")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The game scene's repaint on the renderer: "draw_calls" per repaint after batching.
+// Arg 0: everything at rest, an empty staff. Arg 1: a key held down, 22 notes on the
+// staff (ledger lines and sharps among them) and the record lamp on.
+static void BM_GameSceneRepaint(benchmark::State& state) {
+    Gpu& gpu = TheGpu();
+    if (!gpu.ok) return state.SkipWithError("no offscreen GL context");
+    Context ctx;
+    ctx.screenWidth = 1600;
+    ctx.screenHeight = 1000;
+    ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
+    app::RegisterScenes(ctx);
+    ctx.LoadSceneNow(app::kGameScene);
+    gpu.renderer.UseOffscreenScreen(1600, 1000);
+    std::vector<PointerEvent> none;
+    ctx.RunFrame(none);
+    if (state.range(0) == 1) {
+        auto* sheet = ctx.ActiveScene()->Find("SheetMusic")->GetComponent<Tonvale::SHEETMUSIC>();
+        for (int i = 0; i < 22; ++i) {
+            if (i % 3 == 0)
+                sheet->PlayNoteBlack(i);
+            else
+                sheet->PlayNoteWhite(i);
+        }
+        // Hold C of the second octave (virtual (300, 850) = pixels on a 1600 x 1000 screen).
+        std::vector<PointerEvent> press = {{PointerEvent::Down, 300, 850, 0}};
+        ctx.RunFrame(press);
+    }
+    std::vector<float> audio(800 * 2);
+    gpu.renderer.Render(ctx.drawList);  // uploads the textures outside the measurement
+    gpu.renderer.Finish();
+    for (auto _ : state) {
+        ctx.RunFrame(none);
+        gpu.renderer.Render(ctx.drawList);
+        gpu.renderer.Finish();
+        ctx.mixer.Mix(audio.data(), 800);
+    }
+    state.counters["draw_calls"] = gpu.renderer.DrawCalls();
+    state.counters["gui_draws"] = gpu.renderer.Stats().guiDraws;
+}
+BENCHMARK(BM_GameSceneRepaint)->Arg(0)->Arg(1)->ArgName("busy")->Unit(benchmark::kMillisecond)->UseRealTime();

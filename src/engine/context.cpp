@@ -42,8 +42,9 @@ bool Context::LoadSceneNow(const std::string& name) {
     ScopedContext scope(*this);
     scene_.reset();  // the old scene and all its objects end first
     scene_ = std::make_unique<Scene>(*this, name);
-    it->second(*scene_);
+    // Logged before the definition runs, so that what the new scene starts follows it.
     if (trace.Enabled()) trace.SceneLoaded(frame, name);
+    it->second(*scene_);
     return true;
 }
 

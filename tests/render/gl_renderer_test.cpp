@@ -187,7 +187,7 @@ TEST_F(GlRendererTest, TexCoordRectanglesStartBottomLeftAndRepeat) {
     }
 }
 
-TEST_F(GlRendererTest, ConsecutiveDrawsOfOneTextureBecomeOneDrawCall) {
+TEST_F(GlRendererTest, ConsecutiveGuiDrawsShareDrawCallsUpToEightTextures) {
     std::vector<TextureHandle> textures;
     for (int i = 0; i < 10; ++i) textures.push_back(Texels(1, 1, {{i * 25, 255 - i * 25, 128, 255}}));
     // 200 small draws over 10 textures, in runs of 20 per texture or interleaved.
@@ -201,20 +201,20 @@ TEST_F(GlRendererTest, ConsecutiveDrawsOfOneTextureBecomeOneDrawCall) {
         bool runs, batching;
         int drawCalls;
     };
-    std::vector<uint8_t> reference;
-    for (Case c : {Case{true, true, 10}, Case{true, false, 200}, Case{false, true, 200}}) {
+    std::vector<uint8_t> reference[2];  // by draw order
+    // A batch samples up to eight textures: runs of 20 fill one batch with textures 0 to 7
+    // and a second with 8 and 9; interleaved draws start a batch every eight draws.
+    for (Case c : {Case{true, true, 2}, Case{true, false, 200}, Case{false, true, 25}, Case{false, false, 200}}) {
         renderer_->SetBatching(c.batching);
         draw(c.runs);
         Render();
         EXPECT_EQ(renderer_->DrawCalls(), c.drawCalls) << c.runs << c.batching;
         EXPECT_EQ(renderer_->Stats().guiDraws, 200);
-        if (c.runs) {
-            // Batching changes the number of calls, never the picture.
-            if (reference.empty())
-                reference = pixels_;
-            else
-                EXPECT_EQ(pixels_, reference);
-        }
+        // Batching changes the number of calls, never the picture.
+        if (reference[c.runs].empty())
+            reference[c.runs] = pixels_;
+        else
+            EXPECT_EQ(pixels_, reference[c.runs]);
     }
     // A draw of another kind in between ends the batch.
     renderer_->SetBatching(true);

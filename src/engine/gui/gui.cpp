@@ -12,7 +12,7 @@ bool Gui::Recording() const {
 }
 
 void Gui::DrawTexture(const Rect& pixels, const TextureHandle& texture) {
-    DrawTextureWithTexCoords(pixels, texture.get(), Rect{0, 0, 1, 1});
+    DrawTextureWithTexCoords(pixels, texture, Rect{0, 0, 1, 1});
 }
 
 void Gui::DrawTexture(const Rect& pixels, const Texture* texture) {
@@ -20,6 +20,11 @@ void Gui::DrawTexture(const Rect& pixels, const Texture* texture) {
 }
 
 void Gui::DrawTextureWithTexCoords(const Rect& pixels, const TextureHandle& texture, const Rect& uv) {
+    if (!texture || !Recording()) return;
+    // The frame is rendered after a scene change may have ended the texture's owner:
+    // keep it until the list is cleared. Runs of one texture cost one reference.
+    DrawList& dl = ctx_.drawList;
+    if (dl.keepAlive.empty() || dl.keepAlive.back().get() != texture.get()) dl.keepAlive.push_back(texture);
     DrawTextureWithTexCoords(pixels, texture.get(), uv);
 }
 

@@ -32,6 +32,7 @@ public:
 
     // Stretches the whole texture over a pixel rectangle (origin top-left).
     void DrawTexture(const Rect& pixels, const TextureHandle& texture);
+    // The raw-pointer forms are for textures that outlive the frame (the resource store's).
     void DrawTexture(const Rect& pixels, const Texture* texture);
     // The texture-coordinate rectangle (u, v, w, h) has its origin at the picture's
     // bottom-left corner and grows upwards; (u, v) lands on the pixel rectangle's

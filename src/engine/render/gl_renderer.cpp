@@ -18,16 +18,23 @@ namespace {
 
 // The engine's GUI shader: pixel positions (origin top-left) of the active target,
 // texture colour times the per-vertex tint.
+// The engine's GUI shader: pixel positions (origin top-left) of the active target,
+// texture colour times the per-vertex tint. One batch samples up to kBatchTextures
+// textures; each vertex names its texture's slot (every vertex of a quad the same, so
+// a 2 x 2 pixel block never mixes slots and the implicit derivatives stay sound).
 const char* kGuiVertex = R"(
 in vec3 a_Position;
+in vec3 a_Normal;
 in vec2 a_TexCoord;
 in vec4 a_Color;
 uniform vec2 u_TargetSize;
 out vec2 v_TexCoord;
 out vec4 v_Color;
+flat out int v_Slot;
 void main() {
     v_TexCoord = a_TexCoord;
     v_Color = a_Color;
+    v_Slot = int(a_Normal.x + 0.5);
     gl_Position = vec4(a_Position.x / u_TargetSize.x * 2.0 - 1.0,
                        1.0 - a_Position.y / u_TargetSize.y * 2.0, 0.0, 1.0);
 }
@@ -35,10 +42,21 @@ void main() {
 const char* kGuiFragment = R"(
 in vec2 v_TexCoord;
 in vec4 v_Color;
-uniform sampler2D u_Texture;
+flat in int v_Slot;
+uniform sampler2D u_Textures[8];
 out vec4 o_Color;
-void main() { o_Color = texture(u_Texture, v_TexCoord) * v_Color; }
+vec4 Sample() {
+    // Sampler arrays take constant indices only in GLSL ES 3.00.
+    if (v_Slot < 4) {
+        if (v_Slot < 2) return v_Slot == 0 ? texture(u_Textures[0], v_TexCoord) : texture(u_Textures[1], v_TexCoord);
+        return v_Slot == 2 ? texture(u_Textures[2], v_TexCoord) : texture(u_Textures[3], v_TexCoord);
+    }
+    if (v_Slot < 6) return v_Slot == 4 ? texture(u_Textures[4], v_TexCoord) : texture(u_Textures[5], v_TexCoord);
+    return v_Slot == 6 ? texture(u_Textures[6], v_TexCoord) : texture(u_Textures[7], v_TexCoord);
+}
+void main() { o_Color = Sample() * v_Color; }
 )";
+constexpr int kBatchTextures = 8;  // within the 16 fragment texture units GLES 3 guarantees
 
 // Immediate and mesh draws without a material: vertex colours through the transforms.
 const char* kPlainVertex = R"(
@@ -59,7 +77,7 @@ out vec4 o_Color;
 void main() { o_Color = v_Color; }
 )";
 
-constexpr int kGuiFloatsPerVertex = 8;  // x, y, u, v, r, g, b, a
+constexpr int kGuiFloatsPerVertex = 9;  // x, y, u, v, r, g, b, a, texture slot
 constexpr int kEvictAfterFrames = 300;  // GPU copies unused this long are freed
 
 struct Program {
@@ -99,7 +117,7 @@ struct GpuTarget {
 struct GlRenderer::Impl {
     bool gles = true;
     Program gui, plain;
-    GLint guiTargetSize = -1, guiTexture = -1;
+    GLint guiTargetSize = -1, guiTextures = -1;
     std::unordered_map<uint64_t, Program> programs;  // by shader uid
     std::unordered_map<uint64_t, GpuTexture> textures;
     std::unordered_map<uint64_t, GpuMesh> meshes;
@@ -125,7 +143,8 @@ struct GlRenderer::Impl {
 
     // State of the frame being executed.
     int frame = 0;
-    GLuint batchTexture = 0;
+    GLuint batchTextures[kBatchTextures] = {};
+    int batchTextureCount = 0;
     int batchQuads = 0;
     int targetW = 0, targetH = 0;
     GLint viewport[4] = {};
@@ -279,15 +298,26 @@ struct GlRenderer::Impl {
         glViewport(x, y, w, h);
     }
 
-    // GUI quads in the batch under construction.
+    // GUI quads in the batch under construction. Without batching every quad is its own
+    // draw call; with it, a batch ends at a draw of another kind or when it would need
+    // more textures than the shader samples.
     void AddGuiQuad(GLuint texture, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
                     const Color& c, bool batching) {
-        if (batchQuads > 0 && texture != batchTexture) FlushGui();
-        batchTexture = texture;
+        int slot = 0;
+        while (slot < batchTextureCount && batchTextures[slot] != texture) ++slot;
+        if (slot == batchTextureCount) {
+            if (batchTextureCount == kBatchTextures) {
+                FlushGui();
+                slot = 0;
+            }
+            batchTextures[slot] = texture;
+            batchTextureCount = slot + 1;
+        }
+        const float s = (float)slot;
         // Corners in the order bottom-left, bottom-right, top-right, top-left (y down).
         const float corners[4][4] = {{x0, y1, u0, v0}, {x1, y1, u1, v0}, {x1, y0, u1, v1}, {x0, y0, u0, v1}};
         for (auto& k : corners) {
-            float v[kGuiFloatsPerVertex] = {k[0], k[1], k[2], k[3], c.r, c.g, c.b, c.a};
+            float v[kGuiFloatsPerVertex] = {k[0], k[1], k[2], k[3], c.r, c.g, c.b, c.a, s};
             guiVertices.insert(guiVertices.end(), v, v + kGuiFloatsPerVertex);
         }
         ++batchQuads;
@@ -300,9 +330,11 @@ struct GlRenderer::Impl {
         SetBlend(true);
         glUseProgram(gui.id);
         glUniform2f(guiTargetSize, (float)targetW, (float)targetH);
+        for (int i = 0; i < batchTextureCount; ++i) {
+            glActiveTexture(GL_TEXTURE0 + i);
+            glBindTexture(GL_TEXTURE_2D, batchTextures[i]);
+        }
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, batchTexture);
-        glUniform1i(guiTexture, 0);
         // GUI draws cover the whole active target, whatever the low-level viewport is.
         bool full = viewport[0] == 0 && viewport[1] == 0 && viewport[2] == targetW && viewport[3] == targetH;
         if (!full) glViewport(0, 0, targetW, targetH);
@@ -310,13 +342,13 @@ struct GlRenderer::Impl {
         glBindBuffer(GL_ARRAY_BUFFER, guiVbo);
         // Orphan the previous batch's storage, then stream this one.
         glBufferData(GL_ARRAY_BUFFER, guiVertices.size() * sizeof(float), guiVertices.data(), GL_STREAM_DRAW);
-        glVertexAttrib4f(1, 0, 0, 0, 0);
         glDrawElements(GL_TRIANGLES, batchQuads * 6, GL_UNSIGNED_INT, nullptr);
         ++stats->drawCalls;
         glBindVertexArray(0);
         if (!full) glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
         guiVertices.clear();
         batchQuads = 0;
+        batchTextureCount = 0;
     }
 
     void SetUniforms(Program& p, const DrawList& list, const DrawCommand& c) {
@@ -595,7 +627,15 @@ bool GlRenderer::Init(bool gles, std::string* error) {
         return false;
     }
     d.guiTargetSize = glGetUniformLocation(d.gui.id, "u_TargetSize");
-    d.guiTexture = glGetUniformLocation(d.gui.id, "u_Texture");
+    d.guiTextures = glGetUniformLocation(d.gui.id, "u_Textures");
+    {
+        // Slot i samples texture unit i, for good.
+        GLint units[kBatchTextures];
+        for (int i = 0; i < kBatchTextures; ++i) units[i] = i;
+        glUseProgram(d.gui.id);
+        glUniform1iv(d.guiTextures, kBatchTextures, units);
+        glUseProgram(0);
+    }
 
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &d.whiteTexture);
@@ -612,7 +652,9 @@ bool GlRenderer::Init(bool gles, std::string* error) {
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, (const void*)(2 * sizeof(float)));
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, (const void*)(4 * sizeof(float)));
+    glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, stride, (const void*)(8 * sizeof(float)));
     glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
     glEnableVertexAttribArray(3);
 

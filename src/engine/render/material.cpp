@@ -4,15 +4,21 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "engine/context.h"
 
 namespace engine {
 
 namespace {
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 struct NameTable {
     std::mutex mutex;
     std::vector<std::string> names;
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> ids;
 };
 NameTable& Names() {
     static NameTable table;
@@ -23,10 +29,12 @@ NameTable& Names() {
 int ParamId(std::string_view name) {
     NameTable& t = Names();
     std::lock_guard<std::mutex> lock(t.mutex);
-    for (size_t i = 0; i < t.names.size(); ++i)
-        if (t.names[i] == name) return (int)i;
+    auto it = t.ids.find(name);
+    if (it != t.ids.end()) return it->second;
+    int id = (int)t.names.size();
     t.names.emplace_back(name);
-    return (int)t.names.size() - 1;
+    t.ids.emplace(std::string(name), id);
+    return id;
 }
 
 std::string_view ParamName(int id) {
