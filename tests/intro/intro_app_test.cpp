@@ -148,8 +148,9 @@ TEST_F(IntroProgram, WithoutInputFadesInShowsTheDiscAndLeavesAfterTheMusic) {
               0)
         << Slurp(Path("stderr"));
     const std::string trace = Slurp(Path("trace.jsonl"));
-    EXPECT_EQ(trace.rfind("{\"frame\": 0, \"event\": \"voice_start\", \"clip\": \"Intro/Audio/IntroMusic\", "
-                          "\"object\": \"Intro\"}\n{\"frame\": 0, \"event\": \"scene\", \"name\": \"Intro Scene\"}\n",
+    EXPECT_EQ(trace.rfind("{\"frame\": 0, \"event\": \"scene\", \"name\": \"Intro Scene\"}\n"
+                          "{\"frame\": 0, \"event\": \"voice_start\", \"clip\": \"Intro/Audio/IntroMusic\", "
+                          "\"object\": \"Intro\"}\n",
                           0),
               0u)
         << trace;
