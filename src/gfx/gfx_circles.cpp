@@ -5,18 +5,17 @@
 #include <cmath>
 
 #include "gfx/gfx.h"
+#include "gfx/outline_loops.h"
 
 namespace Ostra {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr int kSegments = 255;  // segments of one loop; 256 angles with the last at a full turn
-constexpr int kFringe = 16;     // fringe copies on each side of an outline
+using outline::kFringe;
+using outline::kSegments;
 
-// theta_n = n x 2 pi / 255 in single precision, so theta_255 is exactly a full turn.
 Vec3 Rim(int n) {
-    const float theta = (float)n * kTwoPi / (float)kSegments;
+    const float theta = outline::Angle(n);
     return {std::sin(theta), std::cos(theta), 0};
 }
 
@@ -43,34 +42,13 @@ MeshHandle GFX::CreateLineMesh() {
 }
 
 MeshHandle GFX::CreateCircleMesh() {
-    // 33 loops of the unit circle: the centre loop (no normal, offset 0), then 16 outer
-    // and 16 inner fringe loops whose normal is the outward direction and whose texture u
-    // is the fringe offset. Each segment has two vertices of its own.
-    MeshHandle mesh = engine::Current().MakeMesh();
-    const int loops = 1 + 2 * kFringe;
-    const size_t count = (size_t)loops * kSegments * 2;
-    mesh->vertices.reserve(count);
-    mesh->normals.reserve(count);
-    mesh->uv.reserve(count);
-    std::vector<int> indices;
-    indices.reserve(count);
-    for (int loop = 0; loop < loops; ++loop) {
-        float fringe = 0;
-        if (loop >= 1 && loop <= kFringe) fringe = (float)(loop - 1) / (float)kFringe;
-        if (loop > kFringe) fringe = -(float)(loop - 1 - kFringe) / (float)kFringe;
-        const bool centre = loop == 0;
-        for (int s = 0; s < kSegments; ++s) {
-            for (int end = 0; end < 2; ++end) {
-                const Vec3 p = Rim(s + end);
-                indices.push_back((int)mesh->vertices.size());
-                mesh->vertices.push_back(p);
-                mesh->normals.push_back(centre ? Vec3{} : p);
-                mesh->uv.push_back({fringe, 0});
-            }
-        }
-    }
-    mesh->SetIndices(std::move(indices), engine::Topology::Lines);
-    return mesh;
+    // Every loop is the unit circle; the texture u holds the fringe offset and the normal
+    // the outward direction along which the shader moves it (none for the centre loop).
+    return outline::BuildLoops([](engine::Mesh& m, float, int loop, int) {
+        const Vec3 p = m.vertices.back();
+        m.normals.push_back(loop == 0 ? Vec3{} : p);
+        m.uv.push_back({outline::FringeOf(loop), 0});
+    });
 }
 
 MeshHandle GFX::CreateCircleBarMesh() {

@@ -4,15 +4,14 @@
 #include <cmath>
 
 #include "gfx/gfx.h"
+#include "gfx/outline_loops.h"
 
 namespace Ostra {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kQuarter = 1.5707964f;
-constexpr int kSegments = 255;
-constexpr int kFringe = 16;
+using outline::kFringe;
 
 // The normal of an immediate fill vertex tells GfxShader whether "RotationMatrix"
 // applies (z = 1, set by the slice fill). The rectangle fills send z = 0, so a matrix that
@@ -62,36 +61,15 @@ MeshHandle GFX::CreateRectangleMesh() {
 }
 
 MeshHandle GFX::CreateRectangleArcMesh() {
-    // The circle outline's 33 loops, with a corner selector in the texture coordinates:
-    // the shader draws each quarter of the circle around its own corner centre, and the
-    // segments whose ends lie in different quarters become the straight sides. The
-    // normal holds the outward direction (x, y) and the fringe offset (z).
-    MeshHandle mesh = engine::Current().MakeMesh();
-    const int loops = 1 + 2 * kFringe;
-    const size_t count = (size_t)loops * kSegments * 2;
-    mesh->vertices.reserve(count);
-    mesh->normals.reserve(count);
-    mesh->uv.reserve(count);
-    std::vector<int> indices;
-    indices.reserve(count);
-    for (int loop = 0; loop < loops; ++loop) {
-        float fringe = 0;
-        if (loop >= 1 && loop <= kFringe) fringe = (float)(loop - 1) / kFringe;
-        if (loop > kFringe) fringe = -(float)(loop - 1 - kFringe) / kFringe;
-        const bool centre = loop == 0;
-        for (int s = 0; s < kSegments; ++s) {
-            for (int end = 0; end < 2; ++end) {
-                const float theta = (float)(s + end) * kTwoPi / (float)kSegments;
-                const float sx = std::sin(theta), cy = std::cos(theta);
-                indices.push_back((int)mesh->vertices.size());
-                mesh->vertices.push_back({sx, cy, 0});
-                mesh->uv.push_back({sx > 0 ? 1.0f : 0.0f, cy > 0 ? 1.0f : 0.0f});
-                mesh->normals.push_back(centre ? Vec3{} : Vec3{sx, cy, fringe});
-            }
-        }
-    }
-    mesh->SetIndices(std::move(indices), engine::Topology::Lines);
-    return mesh;
+    // The circle outline's loops with a corner selector in the texture coordinates: the
+    // shader draws each quarter of the circle around its own corner centre, and the
+    // segments whose ends lie in different quarters become the straight sides. The normal
+    // holds the outward direction (x, y) and the fringe offset (z).
+    return outline::BuildLoops([](engine::Mesh& m, float, int loop, int) {
+        const Vec3 p = m.vertices.back();
+        m.uv.push_back({p.x > 0 ? 1.0f : 0.0f, p.y > 0 ? 1.0f : 0.0f});
+        m.normals.push_back(loop == 0 ? Vec3{} : Vec3{p.x, p.y, outline::FringeOf(loop)});
+    });
 }
 
 void GFX::DrawRectangle(Rect rectangle, Color color) {

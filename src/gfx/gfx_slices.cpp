@@ -4,15 +4,14 @@
 #include <cmath>
 
 #include "gfx/gfx.h"
+#include "gfx/outline_loops.h"
 
 namespace Ostra {
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
-constexpr int kSegments = 255;   // segments of one loop of the slice outline
-constexpr int kFringe = 16;      // fringe copies on each side of an outline
+using outline::kPi;
+using outline::kTwoPi;
 constexpr int kRotatorLayers = 16;
 constexpr int kRotatorPairs = 150;  // vertex pairs per layer: 75 dashes and 75 gaps
 
@@ -27,36 +26,13 @@ Vec3 Direction(float turn) {
 }  // namespace
 
 MeshHandle GFX::CreateCircleSliceMesh() {
-    // The circle outline's 33 loops (centre, 16 outer and 16 inner fringe copies), each
-    // segment with vertices of its own, plus the segment's start as a turn fraction in
-    // texture v so that the shader can keep only the segments inside the slice.
-    MeshHandle mesh = engine::Current().MakeMesh();
-    const int loops = 1 + 2 * kFringe;
-    const size_t count = (size_t)loops * kSegments * 2;
-    mesh->vertices.reserve(count);
-    mesh->normals.reserve(count);
-    mesh->uv.reserve(count);
-    std::vector<int> indices;
-    indices.reserve(count);
-    for (int loop = 0; loop < loops; ++loop) {
-        float fringe = 0;
-        if (loop >= 1 && loop <= kFringe) fringe = (float)(loop - 1) / kFringe;
-        if (loop > kFringe) fringe = -(float)(loop - 1 - kFringe) / kFringe;
-        const bool centre = loop == 0;
-        for (int s = 0; s < kSegments; ++s) {
-            const float turn = (float)s / (float)kSegments;
-            for (int end = 0; end < 2; ++end) {
-                const float theta = (float)(s + end) * kTwoPi / (float)kSegments;
-                const Vec3 p{std::sin(theta), std::cos(theta), 0};
-                indices.push_back((int)mesh->vertices.size());
-                mesh->vertices.push_back(p);
-                mesh->normals.push_back(centre ? Vec3{} : p);
-                mesh->uv.push_back({fringe, turn});
-            }
-        }
-    }
-    mesh->SetIndices(std::move(indices), engine::Topology::Lines);
-    return mesh;
+    // The circle outline's loops, plus the segment's start as a turn fraction in texture
+    // v, so that the shader can keep only the segments inside the slice.
+    return outline::BuildLoops([](engine::Mesh& m, float, int loop, int segment) {
+        const Vec3 p = m.vertices.back();
+        m.normals.push_back(loop == 0 ? Vec3{} : p);
+        m.uv.push_back({outline::FringeOf(loop), (float)segment / (float)outline::kSegments});
+    });
 }
 
 MeshHandle GFX::CreateRotatorMesh() {
