@@ -5,6 +5,8 @@
 // faded rings should cost next to nothing to render.
 #include <benchmark/benchmark.h>
 
+#include "alloc_counter.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -80,11 +82,15 @@ struct IntroScene {
 // Args: rings, faded (1) or visible (0).
 static void BM_IntroRepaintRecord(benchmark::State& state) {
     IntroScene scene((int)state.range(0), state.range(1) != 0);
+    bench::g_allocations = 0;
+    bench::g_counting = true;
     for (auto _ : state) {
         scene.Repaint();
         benchmark::DoNotOptimize(scene.ctx.drawList.commands.data());
     }
+    bench::g_counting = false;
     state.counters["commands"] = (double)scene.ctx.drawList.commands.size();
+    state.counters["allocs_per_iter"] = (double)bench::g_allocations / (double)state.iterations();
 }
 BENCHMARK(BM_IntroRepaintRecord)->ArgsProduct({{1, 20, 100}, {0, 1}})->ArgNames({"rings", "faded"});
 
