@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/platform/sdl/sdl_platform.h"
-#include "engine/render/gl_renderer.h"
+#include "support/gpu.h"
 #include "gfx/shapes_support.h"
 
 using namespace engine;
@@ -19,20 +18,12 @@ constexpr int kSize = 200;
 class CirclePixels : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        platform_ = new SdlPlatform;
-        std::string error;
-        if (platform_->Open(true, kSize, kSize, &error) != SdlPlatform::Status::Ok) return;
-        renderer_ = new GlRenderer;
-        if (!renderer_->Init(platform_->IsGles(), &error)) return;
-        renderer_->UseOffscreenScreen(kSize, kSize);
-        ready_ = true;
+        renderer_ = gpu_.Open(kSize, kSize);
+        ready_ = renderer_ != nullptr;
     }
     static void TearDownTestSuite() {
-        delete renderer_;
-        delete platform_;
+        gpu_.Close();
         renderer_ = nullptr;
-        platform_ = nullptr;
         ready_ = false;
     }
     CirclePixels() : e(kSize, kSize, true) { GFX::ResetSlots(); }
@@ -64,7 +55,7 @@ protected:
         return soft;
     }
 
-    static SdlPlatform* platform_;
+    static testing_support::OffscreenGpu gpu_;
     static GlRenderer* renderer_;
     static bool ready_;
     testing_support::Engine e;
@@ -72,7 +63,7 @@ protected:
     int width = kSize;
 };
 
-SdlPlatform* CirclePixels::platform_ = nullptr;
+testing_support::OffscreenGpu CirclePixels::gpu_;
 GlRenderer* CirclePixels::renderer_ = nullptr;
 bool CirclePixels::ready_ = false;
 

@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/platform/sdl/sdl_platform.h"
-#include "engine/render/gl_renderer.h"
+#include "support/gpu.h"
 #include "gfx/shapes_support.h"
 #include "ui/ui.h"
 
@@ -23,20 +22,12 @@ constexpr int kSize = 200;  // a square target: shape space spans -1..1 both way
 class ShapePixels : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        platform_ = new SdlPlatform;
-        std::string error;
-        if (platform_->Open(true, kSize, kSize, &error) != SdlPlatform::Status::Ok) return;
-        renderer_ = new GlRenderer;
-        if (!renderer_->Init(platform_->IsGles(), &error)) return;
-        renderer_->UseOffscreenScreen(kSize, kSize);
-        ready_ = true;
+        renderer_ = gpu_.Open(kSize, kSize);
+        ready_ = renderer_ != nullptr;
     }
     static void TearDownTestSuite() {
-        delete renderer_;
-        delete platform_;
+        gpu_.Close();
         renderer_ = nullptr;
-        platform_ = nullptr;
         ready_ = false;
     }
 
@@ -68,14 +59,14 @@ protected:
     }
     const uint8_t* Pixel(int px, int py) const { return &pixels[((size_t)py * kSize + px) * 4]; }
 
-    static SdlPlatform* platform_;
+    static testing_support::OffscreenGpu gpu_;
     static GlRenderer* renderer_;
     static bool ready_;
     testing_support::Engine e;
     std::vector<uint8_t> pixels;
 };
 
-SdlPlatform* ShapePixels::platform_ = nullptr;
+testing_support::OffscreenGpu ShapePixels::gpu_;
 GlRenderer* ShapePixels::renderer_ = nullptr;
 bool ShapePixels::ready_ = false;
 

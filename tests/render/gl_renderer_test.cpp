@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "engine/context.h"
-#include "engine/platform/sdl/sdl_platform.h"
+#include "support/gpu.h"
 #include "engine/render/gl_renderer.h"
 
 using namespace engine;
@@ -25,21 +25,12 @@ struct Pixel {
 class GlRendererTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        platform_ = new SdlPlatform;
-        std::string error;
-        if (platform_->Open(true, kW, kH, &error) != SdlPlatform::Status::Ok) {
-            setupError_ = "no offscreen GL context: " + error;
-            return;
-        }
-        renderer_ = new GlRenderer;
-        if (!renderer_->Init(platform_->IsGles(), &error)) setupError_ = error;
-        renderer_->UseOffscreenScreen(kW, kH);
+        renderer_ = gpu_.Open(kW, kH);
+        setupError_ = gpu_.Error();
     }
     static void TearDownTestSuite() {
-        delete renderer_;
-        delete platform_;
+        gpu_.Close();
         renderer_ = nullptr;
-        platform_ = nullptr;
     }
     void SetUp() override {
         ASSERT_TRUE(setupError_.empty()) << setupError_;
@@ -112,14 +103,14 @@ void main() { o_Color = v_Color * Color; }
         g.End();
     }
 
-    static SdlPlatform* platform_;
+    static testing_support::OffscreenGpu gpu_;
     static GlRenderer* renderer_;
     static std::string setupError_;
     std::unique_ptr<Context> ctx_;
     std::vector<uint8_t> pixels_;
 };
 
-SdlPlatform* GlRendererTest::platform_ = nullptr;
+testing_support::OffscreenGpu GlRendererTest::gpu_;
 GlRenderer* GlRendererTest::renderer_ = nullptr;
 std::string GlRendererTest::setupError_;
 

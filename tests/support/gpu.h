@@ -1,0 +1,46 @@
+// One offscreen GL context and renderer for a test suite (SDL's offscreen driver on
+// Mesa's software rasteriser). A suite opens it in its set-up and closes it in its
+// tear-down, so that no two contexts ever live at once in the test process.
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/platform/sdl/sdl_platform.h"
+#include "engine/render/gl_renderer.h"
+
+namespace testing_support {
+
+class OffscreenGpu {
+public:
+    // Returns nullptr (and Error() says why) when no context can be made.
+    engine::GlRenderer* Open(int width, int height) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        error_.clear();
+        platform_ = std::make_unique<engine::SdlPlatform>();
+        if (platform_->Open(true, width, height, &error_) != engine::SdlPlatform::Status::Ok) {
+            error_ = "no offscreen GL context: " + error_;
+            return nullptr;
+        }
+        renderer_ = std::make_unique<engine::GlRenderer>();
+        if (!renderer_->Init(platform_->IsGles(), &error_)) {
+            renderer_.reset();
+            return nullptr;
+        }
+        renderer_->UseOffscreenScreen(width, height);
+        return renderer_.get();
+    }
+    void Close() {
+        renderer_.reset();
+        platform_.reset();
+    }
+    const std::string& Error() const { return error_; }
+
+private:
+    std::unique_ptr<engine::SdlPlatform> platform_;
+    std::unique_ptr<engine::GlRenderer> renderer_;
+    std::string error_;
+};
+
+}  // namespace testing_support
