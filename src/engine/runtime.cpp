@@ -75,6 +75,18 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
 }
 
+void CarryQuickReleases(std::vector<PointerEvent>& events, std::vector<PointerEvent>& carried) {
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (events[i].kind != PointerEvent::Up) continue;
+        for (size_t j = 0; j < i; ++j)
+            if (events[j].kind == PointerEvent::Down && events[j].id == events[i].id) {
+                carried.assign(events.begin() + (long)i, events.end());
+                events.resize(i);
+                return;
+            }
+    }
+}
+
 bool Run(Context& ctx, const RunConfig& config, RunResult& result) {
     const bool headless = config.headless;
     int width = config.width, height = config.height;
@@ -124,6 +136,7 @@ bool Run(Context& ctx, const RunConfig& config, RunResult& result) {
     ctx.LoadSceneNow(start);
 
     std::vector<PointerEvent> events;
+    std::vector<PointerEvent> carried;  // desktop events held over to the next frame
     std::vector<uint8_t> pixels;
     std::vector<float> audio((size_t)ctx.mixer.OutputRate() / 60 * 2);
     size_t scriptAt = 0;
@@ -139,13 +152,16 @@ bool Run(Context& ctx, const RunConfig& config, RunResult& result) {
     };
 
     while (running && (frameLimit < 0 || ctx.frame < frameLimit)) {
-        events.clear();
+        events.assign(carried.begin(), carried.end());
+        carried.clear();
         bool focusLost = false;
         if (!headless) {
             SdlPlatform::Polled polled;
             platform.Poll(events, polled);
             if (polled.quit) break;
             focusLost = polled.focusLost;
+            if (focusLost) events.clear();
+            CarryQuickReleases(events, carried);
             // No frame runs while the window has no area; the audio device goes on.
             if (platform.Minimized()) {
                 if (focusLost) ctx.input.ReleaseAll();

@@ -72,6 +72,12 @@ private:
     std::vector<int16_t> buffer_;
 };
 
+// A click or tap that goes down and up within one frame (a slow frame, or a very quick
+// tap) would never be seen held by the per-frame sampling, and the key under it would
+// not sound. The desktop loop moves such a release, and every event after it, from
+// `events` into `carried`, for the next frame.
+void CarryQuickReleases(std::vector<PointerEvent>& events, std::vector<PointerEvent>& carried);
+
 // Writes RGBA8 pixels, top row first, as a PNG file.
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgbaTopFirst);
 
