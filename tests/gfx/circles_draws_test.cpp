@@ -310,26 +310,8 @@ TEST(RendererCore, DataTexturesAreOneRowOfTheirValues) {
     EXPECT_EQ(GFX::CreateTextureFromArray(values, 1)->rgba, (std::vector<uint8_t>{0x10, 0x20, 0x30, 0xFF}));
 }
 
-namespace {
-
-ShaderHandle SourceShader(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (!ReadFile(std::string(TONVALE_SOURCE_DIR) + "/assets/" + path + ".glsl", bytes)) return nullptr;
-    return ParseShader(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
-const char* GlslType(ParamType t) {
-    switch (t) {
-        case ParamType::Float: return "float";
-        case ParamType::Vector:
-        case ParamType::Color: return "vec4";
-        case ParamType::Matrix: return "mat4";
-        case ParamType::Texture: return "sampler2D";
-    }
-    return "?";
-}
-
-}  // namespace
+using shapes_test::GlslType;
+using shapes_test::SourceShader;
 
 // Each shader of these shapes parses into its two sections, leaves the version line to
 // the renderer, blends (the clear alone writes its colour as it is), and declares every

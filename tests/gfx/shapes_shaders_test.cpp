@@ -11,26 +11,8 @@
 using namespace engine;
 using Ostra::GFX;
 
-namespace {
-
-ShaderHandle SourceShader(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (!ReadFile(std::string(TONVALE_SOURCE_DIR) + "/assets/" + path + ".glsl", bytes)) return nullptr;
-    return ParseShader(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
-const char* GlslType(ParamType t) {
-    switch (t) {
-        case ParamType::Float: return "float";
-        case ParamType::Vector:
-        case ParamType::Color: return "vec4";
-        case ParamType::Matrix: return "mat4";
-        case ParamType::Texture: return "sampler2D";
-    }
-    return "?";
-}
-
-}  // namespace
+using shapes_test::GlslType;
+using shapes_test::SourceShader;
 
 TEST(ShapeShaders, DeclareEveryParameterTheirShapeSets) {
     struct Case {

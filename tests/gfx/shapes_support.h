@@ -69,4 +69,23 @@ inline std::vector<std::string> Repeat(std::vector<std::string> names, int times
     return out;
 }
 
+// A shader as it stands in the source tree, so that a test reads what the build copies.
+inline engine::ShaderHandle SourceShader(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!engine::ReadFile(std::string(TONVALE_SOURCE_DIR) + "/assets/" + path + ".glsl", bytes)) return nullptr;
+    return engine::ParseShader(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// The GLSL type of the uniform that takes a parameter of this kind.
+inline const char* GlslType(engine::ParamType t) {
+    switch (t) {
+        case engine::ParamType::Float: return "float";
+        case engine::ParamType::Vector:
+        case engine::ParamType::Color: return "vec4";
+        case engine::ParamType::Matrix: return "mat4";
+        case engine::ParamType::Texture: return "sampler2D";
+    }
+    return "?";
+}
+
 }  // namespace shapes_test
