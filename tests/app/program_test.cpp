@@ -2,7 +2,6 @@
 // checking the PNG pixels where the scene draws, the WAV (silence until the tap, a
 // 440 Hz tone from the tap on) and the trace; option and script errors; --help.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +13,11 @@
 #include <vector>
 
 #include "engine/resources/resources.h"
+#include "support/program.h"
 
 namespace fs = std::filesystem;
+using testing_support::Quote;
+using testing_support::Slurp;
 
 namespace {
 
@@ -24,18 +26,7 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -52,12 +43,8 @@ protected:
 
     // `prefix` goes before the program on the shell line (a directory change, variables).
     Outcome Tonvale(const std::vector<std::string>& args, const std::string& prefix = "") {
-        std::string cmd = prefix + Quote(TONVALE_PROGRAM);
-        for (const std::string& a : args) cmd += " " + Quote(a);
-        cmd += " >" + Quote((dir_ / "stdout").string()) + " 2>" + Quote((dir_ / "stderr").string());
         Outcome r;
-        int raw = std::system(cmd.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.status = testing_support::RunProgram(args, dir_ / "stdout", dir_ / "stderr", prefix);
         r.out = Slurp(dir_ / "stdout");
         r.err = Slurp(dir_ / "stderr");
         return r;

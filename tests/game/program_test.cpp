@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "game/game_support.h"
+#include "support/program.h"
 
 namespace {
 
@@ -74,16 +75,16 @@ TEST(GameProgram, ScriptedTapsSoundTheirNotesAndShowOnScreen) {
                                          "104 down 400 300\n107 move 300 300\n110 move 200 300\n112 up 200 300\n"
                                          "115 down 50 255\n116 up 50 255\n"
                                          "119 down 750 45\n120 up 750 45\n";
-    std::ostringstream cmd;
-    cmd << "\"" << TONVALE_PROGRAM << "\" --headless --scene \"Game Scene\" --size 800x500 --frames 124"
-        << " --assets \"" << assets.string() << "\" --script \"" << (dir / "script.txt").string() << "\""
-        << " --screenshot 1:\"" << (dir / "rest.png").string() << "\""
-        << " --screenshot 6:\"" << (dir / "pressed.png").string() << "\""
-        << " --screenshot 98:\"" << (dir / "notes.png").string() << "\""
-        << " --screenshot 123:\"" << (dir / "scrolled.png").string() << "\""
-        << " --audio-out \"" << (dir / "out.wav").string() << "\" --trace \"" << (dir / "trace.jsonl").string()
-        << "\" > \"" << (dir / "log.txt").string() << "\" 2>&1";
-    ASSERT_EQ(std::system(cmd.str().c_str()), 0) << cmd.str();
+    const auto at = [&](const char* name) { return (dir / name).string(); };
+    ASSERT_EQ(testing_support::RunProgram(
+                  {"--headless", "--scene", "Game Scene", "--size", "800x500", "--frames", "124", "--assets",
+                   assets.string(), "--script", at("script.txt"), "--screenshot", "1:" + at("rest.png"),
+                   "--screenshot", "6:" + at("pressed.png"), "--screenshot", "98:" + at("notes.png"),
+                   "--screenshot", "123:" + at("scrolled.png"), "--audio-out", at("out.wav"), "--trace",
+                   at("trace.jsonl")},
+                  at("stdout.txt"), at("stderr.txt")),
+              0)
+        << testing_support::Slurp(dir / "stderr.txt");
 
     // Three voices, each of its key's clip, in the frames of the strikes.
     std::ifstream trace(dir / "trace.jsonl");

@@ -3,7 +3,6 @@
 // with no input, the intro fades in, shows the red disc with soft edges and its rings,
 // and loads the game scene once the music has ended; a tap on the arrow leaves earlier.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,8 +16,11 @@
 #include "app/scenes.h"
 #include "gfx/gfx.h"
 #include "support/fixture.h"
+#include "support/program.h"
 
 namespace fs = std::filesystem;
+using testing_support::Quote;
+using testing_support::Slurp;
 using namespace engine;
 
 namespace {
@@ -33,18 +35,7 @@ int MusicFrames() {
     return clip ? (int)(clip->frames * 60 / clip->sampleRate) : 0;
 }
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 // The frame at which the trace says the game scene was loaded, or -1.
 int GameSceneFrame(const std::string& trace) {
@@ -119,11 +110,9 @@ protected:
         if (!dir_.empty()) fs::remove_all(dir_);
     }
     int Run(const std::vector<std::string>& args) {
-        std::string cmd = Quote(TONVALE_PROGRAM) + " --headless --assets " + Quote(TONVALE_BUILD_ASSET_DIR);
-        for (const std::string& a : args) cmd += " " + Quote(a);
-        cmd += " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr"));
-        int raw = std::system(cmd.c_str());
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::vector<std::string> all = {"--headless", "--assets", TONVALE_BUILD_ASSET_DIR};
+        all.insert(all.end(), args.begin(), args.end());
+        return testing_support::RunProgram(all, Path("stdout"), Path("stderr"));
     }
     std::string Path(const char* name) const { return (dir_ / name).string(); }
     TextureHandle Png(const char* name) const {
