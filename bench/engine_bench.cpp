@@ -52,12 +52,12 @@ static void BM_DrawList1000TextureDraws(benchmark::State& state) {
     ScopedContext scope(ctx);
     std::vector<TextureHandle> textures;
     for (int i = 0; i < 10; ++i) textures.push_back(Resources::CreateTexture(4, 4));
-    ctx.gui.SetEvent({EventType::Repaint, {}});
+    ctx.gui.SetEvent({GuiEventKind::Paint, {}});
     for (auto _ : state) {
         ctx.drawList.Clear();
         for (int i = 0; i < 1000; ++i) {
             ctx.gui.color = {1, 1, 1, (i % 2) ? 1.0f : 0.5f};
-            ctx.gui.DrawTextureWithTexCoords(Rect{(float)i, 10, 20, 30}, textures[i / 100], Rect{0, -1, 0.1425f, 1});
+            ctx.gui.DrawTextureRegion(Rect{(float)i, 10, 20, 30}, textures[i / 100], Rect{0, -1, 0.1425f, 1});
         }
         benchmark::DoNotOptimize(ctx.drawList.commands.data());
     }

@@ -11,7 +11,7 @@
 #include <new>
 
 #include "app/scenes.h"
-#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_player.h"
 #include "engine/context.h"
 #include "instrument/instrument.h"
 #include "keyboard/keyboard.h"
@@ -57,7 +57,7 @@ struct GameScene {
         for (const char* p : Tonvale::SHEETMUSIC::kTexturePaths) ctx.resources.Provide(p, Resources::CreateTexture(4, 4));
         for (const char* p : Tonvale::MENU::kTexturePaths) ctx.resources.Provide(p, Resources::CreateTexture(4, 4));
         ctx.RegisterScene(app::kGameScene, app::DefineGameScene);
-        ctx.LoadSceneNow(app::kGameScene);
+        ctx.StartSceneNow(app::kGameScene);
         Frame({});
     }
     void Frame(const std::vector<PointerEvent>& events) {
@@ -120,7 +120,7 @@ static void BM_ReleaseWith17Voices(benchmark::State& state) {
             allocations += g_allocations.exchange(0);
             n = 0;
             for (int i = 0; i < voices->ChildCount(); ++i)
-                voices->Child(i)->GetComponent<AudioSource>()->SetVolume(1);
+                voices->Child(i)->GetComponent<AudioPlayer>()->SetVolume(1);
             state.ResumeTiming();
         }
     }

@@ -32,7 +32,7 @@ void RecordShape(benchmark::State& state, Draw draw) {
         benchmark::DoNotOptimize(ctx.drawList.commands.data());
     }
     state.counters["commands"] = (double)ctx.drawList.commands.size();
-    state.counters["vertices"] = (double)ctx.drawList.vertices.size();
+    state.counters["vertices"] = (double)ctx.drawList.immediateVertices.size();
     GFX::ResetSlots();
     SetCurrent(nullptr);
 }
@@ -83,7 +83,7 @@ static void BM_GalleryFrame1600x1000(benchmark::State& state) {
     SetCurrent(&ctx);
     GFX::ResetSlots();
     app::RegisterScenes(ctx);
-    ctx.LoadSceneNow(app::kGalleryScene);
+    ctx.StartSceneNow(app::kGalleryScene);
     std::vector<PointerEvent> none;
     for (auto _ : state) {
         ctx.RunFrame(none);

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_player.h"
 #include "engine/context.h"
 #include "engine/platform/sdl/sdl_platform.h"
 #include "engine/render/gl_renderer.h"
@@ -54,7 +54,7 @@ struct IntroScene {
         clip->samples.assign((size_t)clip->frames * 2, 0);
         ctx.RegisterScene("Intro Scene", [&, clip](Scene& s) {
             SceneObject* o = s.CreateObject("Intro");
-            auto* music = o->AddComponent<AudioSource>();
+            auto* music = o->AddComponent<AudioPlayer>();
             music->clip = clip;
             intro = o->AddComponent<Zuvor::INTRO>();
             intro->DuridaLogoTexture = ctx.resources.LoadTexture("Intro/Texture/LogoTexture");
@@ -62,7 +62,7 @@ struct IntroScene {
             intro->ArrowRectangle = {1190, 800, 160, 160};
             music->Play();
         });
-        ctx.LoadSceneNow("Intro Scene");
+        ctx.StartSceneNow("Intro Scene");
         ctx.RunFrame({});  // creation, and the first repaint makes the materials and meshes
         Zuvor::IntroProbe::Stand(*intro, rings, faded);
         Repaint();
@@ -71,8 +71,8 @@ struct IntroScene {
 
     void Repaint() {
         ctx.drawList.Clear();  // keeps its capacity, as between frames
-        ctx.gui.SetEvent({EventType::Repaint, {}});
-        intro->OnGui();
+        ctx.gui.SetEvent({GuiEventKind::Paint, {}});
+        intro->GuiPass();
         ctx.gui.SetEvent({});
     }
 };

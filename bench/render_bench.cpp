@@ -45,7 +45,7 @@ static void BM_TestSceneFrame1600x1000(benchmark::State& state) {
     ctx.screenWidth = 1600;
     ctx.screenHeight = 1000;
     app::RegisterScenes(ctx);
-    ctx.LoadSceneNow(app::kTestScene);
+    ctx.StartSceneNow(app::kTestScene);
     gpu.renderer.UseOffscreenScreen(1600, 1000);
     std::vector<PointerEvent> none;
     std::vector<float> audio(800 * 2);
@@ -101,7 +101,7 @@ static void BM_GameSceneRepaint(benchmark::State& state) {
     ctx.screenHeight = 1000;
     ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
     app::RegisterScenes(ctx);
-    ctx.LoadSceneNow(app::kGameScene);
+    ctx.StartSceneNow(app::kGameScene);
     gpu.renderer.UseOffscreenScreen(1600, 1000);
     std::vector<PointerEvent> none;
     ctx.RunFrame(none);

@@ -102,7 +102,7 @@ DemoResult RunDemo(engine::Context& ctx, const std::string& outDir, engine::RunC
             }
             if (t == kTapIntroAt + 3 || t == kTapIntroAt + 243)
                 r.events->push_back({PointerEvent::Up, kArrowX / 1400 * w, kArrowY / 1000 * h, 0});
-            if (t == kIntroPatience) c.LoadSceneNow(kGameScene);
+            if (t == kIntroPatience) c.StartSceneNow(kGameScene);
             return;
         }
         if (gameStart < 0) gameStart = f;

@@ -77,8 +77,8 @@ public:
         star_ = MakeStar();
     }
 
-    void OnGui() override {
-        if (Ctx().gui.CurrentEvent().type != engine::EventType::Repaint) return;
+    void GuiPass() override {
+        if (Ctx().gui.CurrentEvent().type != engine::GuiEventKind::Paint) return;
         GFX::ClearScreen({0.96f, 0.95f, 0.92f, 1});
         DrawLinesAndCircles();
         DrawSlicesAndRotators();

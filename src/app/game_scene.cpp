@@ -4,7 +4,7 @@
 // panel's tap handling, so a release on the lock area ends a drag before the lock
 // changes and no stale drag survives an unlock.
 #include "app/scenes.h"
-#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_player.h"
 #include "instrument/instrument.h"
 #include "keyboard/keyboard.h"
 #include "menu/menu.h"
@@ -17,7 +17,7 @@ void DefineGameScene(engine::Scene& scene) {
     scene.CreateObject("Keyboard")->AddComponent<Tonvale::KEYBOARD>();
     engine::SceneObject* instrument = scene.CreateObject("Instrument");
     instrument->AddComponent<Tonvale::INSTRUMENT>();
-    instrument->AddComponent<engine::AudioSource>();
+    instrument->AddComponent<engine::AudioPlayer>();
     scene.CreateObject("SheetMusic")->AddComponent<Tonvale::SHEETMUSIC>();
     scene.CreateObject("Menu")->AddComponent<Tonvale::MENU>();
     scene.CreateObject("AudioInstances");

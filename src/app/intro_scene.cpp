@@ -1,7 +1,7 @@
 // The intro scene: one object carrying the intro music's player and the intro itself,
 // with the logo and the start arrow laid out on the 1400 x 1000 intro screen.
 #include "app/scenes.h"
-#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_player.h"
 #include "intro/intro.h"
 
 namespace app {
@@ -10,7 +10,7 @@ void DefineIntroScene(engine::Scene& scene) {
     engine::Context& ctx = scene.Ctx();
     engine::SceneObject* intro = scene.CreateObject("Intro");
 
-    auto* music = intro->AddComponent<engine::AudioSource>();
+    auto* music = intro->AddComponent<engine::AudioPlayer>();
     music->clip = ctx.resources.LoadAudioClip("Intro/Audio/IntroMusic");
 
     auto* component = intro->AddComponent<Zuvor::INTRO>();

@@ -13,7 +13,7 @@
 #include <cmath>
 
 #include "app/scenes.h"
-#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_player.h"
 
 namespace app {
 
@@ -77,45 +77,45 @@ public:
         material_ = ctx.MakeMaterial(shader);
         material_->SetColor("Color", {1, 1, 0, 1});
         mesh_ = ctx.MakeMesh();
-        mesh_->vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-        mesh_->SetIndices({0, 1, 2, 3}, Topology::Quads);
+        mesh_->positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        mesh_->SetIndexList({0, 1, 2, 3}, Assembly::Quads);
     }
 
     void Update() override {
         Context& ctx = Ctx();
         if (!ctx.input.Pressed()) return;
         SceneObject* o = Object().GetScene().CreateObject("Audio");
-        auto* a = o->AddComponent<AudioSource>();
+        auto* a = o->AddComponent<AudioPlayer>();
         a->clip = tone_;
         a->SetVolume(1);
         a->Play();
     }
 
-    void OnGui() override {
+    void GuiPass() override {
         Context& ctx = Ctx();
-        if (ctx.gui.CurrentEvent().type != EventType::Repaint) return;
+        if (ctx.gui.CurrentEvent().type != GuiEventKind::Paint) return;
         const float w = (float)ctx.screenWidth, h = (float)ctx.screenHeight;
         Gui& gui = ctx.gui;
         gui.color = {0.1f, 0.1f, 0.3f, 1};
-        gui.DrawTexture(Rect{0, 0, w, h}, gui.WhiteTexture());
+        gui.DrawTexture(Rect{0, 0, w, h}, gui.PlainWhite());
         gui.color = {1, 1, 1, 1};
         gui.DrawTexture(Rect{0.10f * w, 0.10f * h, 0.30f * w, 0.40f * h}, checker_);
         gui.color = {0.5f, 1, 1, 1};
         gui.DrawTexture(Rect{0.45f * w, 0.10f * h, 0.20f * w, 0.40f * h}, checker_);
 
         Graphics& g = ctx.graphics;
-        material_->SetPass(0);
-        g.PushMatrix();
-        g.LoadOrtho();
+        material_->ActivatePass(0);
+        g.SaveTransform();
+        g.SetOrthographic();
         // Mesh in 0..1 units, origin bottom-left: x 70..90 %, y 10..40 % from the bottom.
-        g.DrawMeshNow(mesh_, Mat4::Translate(0.70f, 0.10f, 0) * Mat4::Scale(0.20f, 0.30f, 1));
-        g.PopMatrix();
+        g.DrawMesh(mesh_, Mat4::Translate(0.70f, 0.10f, 0) * Mat4::Scale(0.20f, 0.30f, 1));
+        g.RestoreTransform();
 
         if (ctx.input.Held()) {
             Vec2 p = ctx.input.Position();
             float s = 0.04f * h;
             gui.color = {1, 1, 1, 1};
-            gui.DrawTexture(Rect{p.x - s / 2, p.y - s / 2, s, s}, gui.WhiteTexture());
+            gui.DrawTexture(Rect{p.x - s / 2, p.y - s / 2, s, s}, gui.PlainWhite());
         }
         gui.Label(Rect{0.10f * w, 0.02f * h, 0.80f * w, 0.06f * h}, "Tonvale test scene",
                   LabelStyle{0.05f * h, {1, 1, 1, 1}, TextAlign::Left});

@@ -33,7 +33,7 @@ void Context::RegisterScene(const std::string& name, SceneDefinition definition)
     definitions_[name] = std::move(definition);
 }
 
-bool Context::LoadSceneNow(const std::string& name) {
+bool Context::StartSceneNow(const std::string& name) {
     auto it = definitions_.find(name);
     if (it == definitions_.end()) {
         resources.Warn("no scene named '" + name + "'");
@@ -48,7 +48,7 @@ bool Context::LoadSceneNow(const std::string& name) {
     return true;
 }
 
-void Context::RunPass(EventType type, Vec2 mouse) {
+void Context::RunPass(GuiEventKind type, Vec2 mouse) {
     gui.SetEvent({type, mouse});
     scene_->GuiAll();
 }
@@ -62,7 +62,7 @@ void Context::RunFrame(const std::vector<PointerEvent>& events, bool focusLost) 
     // Each event of the primary pointer becomes one GUI event; a move counts only as a
     // drag, with the button held.
     struct Queued {
-        EventType type;
+        GuiEventKind type;
         Vec2 position;
     };
     Queued queued[64];
@@ -70,11 +70,11 @@ void Context::RunFrame(const std::vector<PointerEvent>& events, bool focusLost) 
     for (const PointerEvent& e : events) {
         bool heldBefore = input.Held() && !input.Released();
         if (!input.Apply(e)) continue;
-        EventType t = EventType::None;
-        if (e.kind == PointerEvent::Down) t = EventType::MouseDown;
-        if (e.kind == PointerEvent::Up) t = EventType::MouseUp;
-        if (e.kind == PointerEvent::Move && heldBefore) t = EventType::MouseDrag;
-        if (t != EventType::None && queuedCount < 64) queued[queuedCount++] = {t, {e.x, e.y}};
+        GuiEventKind t = GuiEventKind::None;
+        if (e.kind == PointerEvent::Down) t = GuiEventKind::PointerPress;
+        if (e.kind == PointerEvent::Up) t = GuiEventKind::PointerRelease;
+        if (e.kind == PointerEvent::Move && heldBefore) t = GuiEventKind::PointerDrag;
+        if (t != GuiEventKind::None && queuedCount < 64) queued[queuedCount++] = {t, {e.x, e.y}};
     }
     if (focusLost) input.ReleaseAll();
 
@@ -82,18 +82,18 @@ void Context::RunFrame(const std::vector<PointerEvent>& events, bool focusLost) 
         scene_->StartPending();
         scene_->UpdateAll();
         for (int i = 0; i < queuedCount; ++i) {
-            RunPass(EventType::Layout, queued[i].position);
+            RunPass(GuiEventKind::Arrange, queued[i].position);
             RunPass(queued[i].type, queued[i].position);
         }
-        RunPass(EventType::Layout, input.Position());
-        RunPass(EventType::Repaint, input.Position());
+        RunPass(GuiEventKind::Arrange, input.Position());
+        RunPass(GuiEventKind::Paint, input.Position());
         gui.SetEvent({});
         scene_->FlushRemovals();
     }
     if (!pendingScene_.empty()) {
         std::string name = std::move(pendingScene_);
         pendingScene_.clear();
-        LoadSceneNow(name);
+        StartSceneNow(name);
     }
     ++frame;
 }

@@ -57,9 +57,9 @@ public:
     void RegisterScene(const std::string& name, SceneDefinition definition);
     bool HasScene(const std::string& name) const { return definitions_.count(name) > 0; }
     // Takes effect at the end of the frame: the old scene ends, the new one is built.
-    void LoadScene(const std::string& name) { pendingScene_ = name; }
+    void RequestScene(const std::string& name) { pendingScene_ = name; }
     // Builds a scene at once (start-up and tests); false if no such definition.
-    bool LoadSceneNow(const std::string& name);
+    bool StartSceneNow(const std::string& name);
     Scene* ActiveScene() const { return scene_.get(); }
     const std::vector<std::string>& SceneNames() const { return order_; }
 
@@ -69,7 +69,7 @@ public:
     void RunFrame(const std::vector<PointerEvent>& events, bool focusLost = false);
 
 private:
-    void RunPass(EventType type, Vec2 mouse);
+    void RunPass(GuiEventKind type, Vec2 mouse);
 
     std::map<std::string, SceneDefinition> definitions_;
     std::vector<std::string> order_;

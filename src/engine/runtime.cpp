@@ -133,7 +133,7 @@ bool Run(Context& ctx, const RunConfig& config, RunResult& result) {
 
     const std::string& start = config.startScene.empty() && !ctx.SceneNames().empty() ? ctx.SceneNames().front()
                                                                                       : config.startScene;
-    ctx.LoadSceneNow(start);
+    ctx.StartSceneNow(start);
 
     std::vector<PointerEvent> events;
     std::vector<PointerEvent> carried;  // desktop events held over to the next frame

@@ -58,32 +58,32 @@ void GFX::FillSlot(MaterialHandle& slot, const char* shaderPath) {
 }
 
 void GFX::DrawStoredMesh(const MaterialHandle& material, const MeshHandle& mesh) {
-    material->SetPass(0);
-    engine::Current().graphics.DrawMeshNow(mesh, Mat4::Identity());
+    material->ActivatePass(0);
+    engine::Current().graphics.DrawMesh(mesh, Mat4::Identity());
 }
 
 void GFX::ClearScreen(Color color) {
     FillSlot(ClearMaterial, "Gfx/Shader/ClearShader");
     ClearMaterial->SetMatrix("Matrix", Mat4::Identity());
     ClearMaterial->SetColor("Color", color);
-    ClearMaterial->SetPass(0);
+    ClearMaterial->ActivatePass(0);
     // The corners at +-1 are the corners of the target: the shader takes them to clip
     // space unchanged, with blending off, so every pixel takes the colour as it is.
     engine::Graphics& g = engine::Current().graphics;
-    g.PushMatrix();
-    g.LoadOrtho();
-    g.Begin(engine::Primitive::Quads);
+    g.SaveTransform();
+    g.SetOrthographic();
+    g.Begin(engine::Assembly::Quads);
     g.Vertex(-1, 1, 0);
     g.Vertex(1, 1, 0);
     g.Vertex(1, -1, 0);
     g.Vertex(-1, -1, 0);
     g.End();
-    g.PopMatrix();
+    g.RestoreTransform();
 }
 
-void GFX::ClearScreen(const RenderTextureHandle& renderTexture, Color color) {
+void GFX::ClearScreen(const RenderTargetHandle& renderTexture, Color color) {
     engine::Graphics& g = engine::Current().graphics;
-    const RenderTextureHandle previous = g.ActiveRenderTarget();  // empty: the screen
+    const RenderTargetHandle previous = g.ActiveRenderTarget();  // empty: the screen
     g.SetRenderTarget(renderTexture);
     ClearScreen(color);
     g.SetRenderTarget(previous);

@@ -19,7 +19,7 @@ using engine::Mat4;
 using engine::MaterialHandle;
 using engine::MeshHandle;
 using engine::Rect;
-using engine::RenderTextureHandle;
+using engine::RenderTargetHandle;
 using engine::TextureHandle;
 using engine::Vec3;
 
@@ -51,7 +51,7 @@ public:
     static MeshHandle RectangleArcMesh;
 
     static void ClearScreen(Color color);
-    static void ClearScreen(const RenderTextureHandle& renderTexture, Color color);
+    static void ClearScreen(const RenderTargetHandle& renderTexture, Color color);
 
     static void DrawLine(Vec3 positionStart, Vec3 positionEnd, Color color, float blur);
     static void DrawCircle(Vec3 position, Color color, float size);

@@ -26,18 +26,18 @@ engine::Vec4 Point(Vec3 p) { return {p.x, p.y, p.z, 0}; }
 MeshHandle GFX::CreateLineMesh() {
     // 32 copies of the line from x = 0 to x = 1, the fringe offset in y: +k/16 and -k/16.
     MeshHandle mesh = engine::Current().MakeMesh();
-    mesh->vertices.reserve(4 * kFringe);
+    mesh->positions.reserve(4 * kFringe);
     std::vector<int> indices;
     indices.reserve(4 * kFringe);
     for (int k = 0; k < kFringe; ++k) {
         const float f = (float)k / (float)kFringe;
-        mesh->vertices.push_back({0, f, 0});
-        mesh->vertices.push_back({1, f, 0});
-        mesh->vertices.push_back({0, -f, 0});
-        mesh->vertices.push_back({1, -f, 0});
+        mesh->positions.push_back({0, f, 0});
+        mesh->positions.push_back({1, f, 0});
+        mesh->positions.push_back({0, -f, 0});
+        mesh->positions.push_back({1, -f, 0});
     }
     for (int i = 0; i < 4 * kFringe; ++i) indices.push_back(i);
-    mesh->SetIndices(std::move(indices), engine::Topology::Lines);
+    mesh->SetIndexList(std::move(indices), engine::Assembly::Lines);
     return mesh;
 }
 
@@ -45,9 +45,9 @@ MeshHandle GFX::CreateCircleMesh() {
     // Every loop is the unit circle; the texture u holds the fringe offset and the normal
     // the outward direction along which the shader moves it (none for the centre loop).
     return outline::BuildLoops([](engine::Mesh& m, float, int loop, int) {
-        const Vec3 p = m.vertices.back();
-        m.normals.push_back(loop == 0 ? Vec3{} : p);
-        m.uv.push_back({outline::FringeOf(loop), 0});
+        const Vec3 p = m.positions.back();
+        m.normalVectors.push_back(loop == 0 ? Vec3{} : p);
+        m.texCoords.push_back({outline::FringeOf(loop), 0});
     });
 }
 
@@ -55,14 +55,14 @@ MeshHandle GFX::CreateCircleBarMesh() {
     // 256 pairs on the unit circle: u = 0 marks the inner edge, u = 1 the outer one; the
     // shader puts them at "SizeStart" and "SizeEnd". 255 quads close the ring.
     MeshHandle mesh = engine::Current().MakeMesh();
-    mesh->vertices.reserve(2 * (kSegments + 1));
-    mesh->uv.reserve(2 * (kSegments + 1));
+    mesh->positions.reserve(2 * (kSegments + 1));
+    mesh->texCoords.reserve(2 * (kSegments + 1));
     for (int n = 0; n <= kSegments; ++n) {
         const Vec3 p = Rim(n);
-        mesh->vertices.push_back(p);
-        mesh->uv.push_back({0, 0});
-        mesh->vertices.push_back(p);
-        mesh->uv.push_back({1, 0});
+        mesh->positions.push_back(p);
+        mesh->texCoords.push_back({0, 0});
+        mesh->positions.push_back(p);
+        mesh->texCoords.push_back({1, 0});
     }
     std::vector<int> indices;
     indices.reserve(4 * kSegments);
@@ -72,16 +72,16 @@ MeshHandle GFX::CreateCircleBarMesh() {
         indices.push_back(2 * s + 3);
         indices.push_back(2 * s + 2);
     }
-    mesh->SetIndices(std::move(indices), engine::Topology::Quads);
+    mesh->SetIndexList(std::move(indices), engine::Assembly::Quads);
     return mesh;
 }
 
 MeshHandle GFX::CreateCircleFillMesh() {
     // A fan from the centre (vertex 0) over 256 rim points; the last lies on the first.
     MeshHandle mesh = engine::Current().MakeMesh();
-    mesh->vertices.reserve(kSegments + 2);
-    mesh->vertices.push_back({0, 0, 0});
-    for (int n = 0; n <= kSegments; ++n) mesh->vertices.push_back(Rim(n));
+    mesh->positions.reserve(kSegments + 2);
+    mesh->positions.push_back({0, 0, 0});
+    for (int n = 0; n <= kSegments; ++n) mesh->positions.push_back(Rim(n));
     std::vector<int> indices;
     indices.reserve(3 * kSegments);
     for (int i = 1; i <= kSegments; ++i) {
@@ -89,7 +89,7 @@ MeshHandle GFX::CreateCircleFillMesh() {
         indices.push_back(i);
         indices.push_back(i + 1);
     }
-    mesh->SetIndices(std::move(indices), engine::Topology::Triangles);
+    mesh->SetIndexList(std::move(indices), engine::Assembly::Triangles);
     return mesh;
 }
 

@@ -18,11 +18,11 @@ using outline::kFringe;
 // a slice fill left on the shared material never turns them away from their outlines.
 const Vec3 kUnrotated{0, 0, 0};
 
-void BeginFill(engine::Primitive primitive, Color color) {
+void BeginFill(engine::Assembly assembly, Color color) {
     engine::Graphics& g = engine::Current().graphics;
-    g.PushMatrix();
-    g.LoadOrtho();
-    g.Begin(primitive);
+    g.SaveTransform();
+    g.SetOrthographic();
+    g.Begin(assembly);
     g.SetColor(color);
     g.Normal(kUnrotated);
 }
@@ -30,7 +30,7 @@ void BeginFill(engine::Primitive primitive, Color color) {
 void EndFill() {
     engine::Graphics& g = engine::Current().graphics;
     g.End();
-    g.PopMatrix();
+    g.RestoreTransform();
 }
 
 }  // namespace
@@ -39,24 +39,24 @@ MeshHandle GFX::CreateRectangleMesh() {
     // The unit square 32 times, as closed loops of four lines; z holds the fringe offset
     // by which the shader moves the copy outwards (+) or inwards (-).
     MeshHandle mesh = engine::Current().MakeMesh();
-    mesh->vertices.reserve(8 * kFringe);
+    mesh->positions.reserve(8 * kFringe);
     std::vector<int> indices;
     indices.reserve(16 * kFringe);
     for (int k = 0; k < kFringe; ++k) {
         const float offsets[2] = {(float)k / kFringe, -(float)k / kFringe};
         for (float z : offsets) {
-            const int base = (int)mesh->vertices.size();
-            mesh->vertices.push_back({0, 0, z});
-            mesh->vertices.push_back({1, 0, z});
-            mesh->vertices.push_back({1, 1, z});
-            mesh->vertices.push_back({0, 1, z});
+            const int base = (int)mesh->positions.size();
+            mesh->positions.push_back({0, 0, z});
+            mesh->positions.push_back({1, 0, z});
+            mesh->positions.push_back({1, 1, z});
+            mesh->positions.push_back({0, 1, z});
             for (int i = 0; i < 4; ++i) {
                 indices.push_back(base + i);
                 indices.push_back(base + (i + 1) % 4);
             }
         }
     }
-    mesh->SetIndices(std::move(indices), engine::Topology::Lines);
+    mesh->SetIndexList(std::move(indices), engine::Assembly::Lines);
     return mesh;
 }
 
@@ -66,9 +66,9 @@ MeshHandle GFX::CreateRectangleArcMesh() {
     // segments whose ends lie in different quarters become the straight sides. The normal
     // holds the outward direction (x, y) and the fringe offset (z).
     return outline::BuildLoops([](engine::Mesh& m, float, int loop, int) {
-        const Vec3 p = m.vertices.back();
-        m.uv.push_back({p.x > 0 ? 1.0f : 0.0f, p.y > 0 ? 1.0f : 0.0f});
-        m.normals.push_back(loop == 0 ? Vec3{} : Vec3{p.x, p.y, outline::FringeOf(loop)});
+        const Vec3 p = m.positions.back();
+        m.texCoords.push_back({p.x > 0 ? 1.0f : 0.0f, p.y > 0 ? 1.0f : 0.0f});
+        m.normalVectors.push_back(loop == 0 ? Vec3{} : Vec3{p.x, p.y, outline::FringeOf(loop)});
     });
 }
 
@@ -105,11 +105,11 @@ void GFX::DrawRectangleArc(Rect rectangle, Color color, float arc) {
 void GFX::DrawRectangleFill(Rect rectangle, Color color) {
     FillSlot(Material, "Gfx/Shader/GfxShader");
     Material->SetFloat("Aspect", Aspect());
-    Material->SetPass(0);
+    Material->ActivatePass(0);
 
     const float x = rectangle.x, y = rectangle.y, w = rectangle.width, h = rectangle.height;
     engine::Graphics& g = engine::Current().graphics;
-    BeginFill(engine::Primitive::Quads, color);
+    BeginFill(engine::Assembly::Quads, color);
     g.Vertex(x, y, 0);
     g.Vertex(x + w, y, 0);
     g.Vertex(x + w, y + h, 0);
@@ -123,14 +123,14 @@ void GFX::DrawRectangleFill(Rect rectangle, Color color) {
 void GFX::DrawRectangleArcFill(Rect rectangle, Color color, float arc) {
     FillSlot(Material, "Gfx/Shader/GfxShader");
     Material->SetFloat("Aspect", Aspect());
-    Material->SetPass(0);
+    Material->ActivatePass(0);
 
     const float x = rectangle.x, y = rectangle.y, w = rectangle.width, h = rectangle.height, a = arc;
     engine::Graphics& g = engine::Current().graphics;
 
     // The middle band over the full width, and the bands between the corners at the
     // smallest and the largest y.
-    BeginFill(engine::Primitive::Quads, color);
+    BeginFill(engine::Assembly::Quads, color);
     g.Vertex(x, y + a, 0);
     g.Vertex(x + w, y + a, 0);
     g.Vertex(x + w, y + h - a, 0);
@@ -157,7 +157,7 @@ void GFX::DrawRectangleArcFill(Rect rectangle, Color color, float arc) {
         {x + a, y + h - a, -1, 1},
         {x + w - a, y + h - a, 1, 1},
     };
-    BeginFill(engine::Primitive::Triangles, color);
+    BeginFill(engine::Assembly::Triangles, color);
     for (const Fan& f : fans) {
         auto at = [&](int i) {
             const float t = (float)i * kQuarter * 0.0625f;

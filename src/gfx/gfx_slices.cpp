@@ -29,9 +29,9 @@ MeshHandle GFX::CreateCircleSliceMesh() {
     // The circle outline's loops, plus the segment's start as a turn fraction in texture
     // v, so that the shader can keep only the segments inside the slice.
     return outline::BuildLoops([](engine::Mesh& m, float, int loop, int segment) {
-        const Vec3 p = m.vertices.back();
-        m.normals.push_back(loop == 0 ? Vec3{} : p);
-        m.uv.push_back({outline::FringeOf(loop), (float)segment / (float)outline::kSegments});
+        const Vec3 p = m.positions.back();
+        m.normalVectors.push_back(loop == 0 ? Vec3{} : p);
+        m.texCoords.push_back({outline::FringeOf(loop), (float)segment / (float)outline::kSegments});
     });
 }
 
@@ -41,22 +41,22 @@ MeshHandle GFX::CreateRotatorMesh() {
     // its layer in texture v, so that the shader fades the outer layers into a soft edge.
     MeshHandle mesh = engine::Current().MakeMesh();
     const size_t count = (size_t)kRotatorLayers * kRotatorPairs * 2;
-    mesh->vertices.reserve(count);
-    mesh->uv.reserve(count);
+    mesh->positions.reserve(count);
+    mesh->texCoords.reserve(count);
     std::vector<int> indices;
     indices.reserve((size_t)kRotatorLayers * (kRotatorPairs / 2) * 4);
     for (int a = 0; a < kRotatorLayers; ++a) {
-        const int base = (int)mesh->vertices.size();
+        const int base = (int)mesh->positions.size();
         const float widen = (float)a * 0.01f * 0.0625f;
         const float layer = (float)a * 0.0625f;
         for (int e = 0; e < kRotatorPairs; ++e) {
             const float sigma = (e % 2 == 0) ? -1.0f : 1.0f;
             const float phi = sigma * (float)a * 0.001f + (float)e * kTwoPi / (float)kRotatorPairs;
             const Vec3 p{std::sin(phi), std::cos(phi), 0};
-            mesh->vertices.push_back(p);
-            mesh->uv.push_back({-widen, layer});
-            mesh->vertices.push_back(p);
-            mesh->uv.push_back({1 + widen, layer});
+            mesh->positions.push_back(p);
+            mesh->texCoords.push_back({-widen, layer});
+            mesh->positions.push_back(p);
+            mesh->texCoords.push_back({1 + widen, layer});
         }
         for (int k = 0; k < kRotatorPairs / 2; ++k) {
             indices.push_back(base + 4 * k);
@@ -65,7 +65,7 @@ MeshHandle GFX::CreateRotatorMesh() {
             indices.push_back(base + 4 * k + 2);
         }
     }
-    mesh->SetIndices(std::move(indices), engine::Topology::Quads);
+    mesh->SetIndexList(std::move(indices), engine::Assembly::Quads);
     return mesh;
 }
 
@@ -105,12 +105,12 @@ void GFX::DrawCircleSliceFill(Vec3 position, Color color, float sliceStart, floa
     FillSlot(Material, "Gfx/Shader/GfxShader");
     Material->SetFloat("Aspect", Aspect());
     Material->SetMatrix("RotationMatrix", matrix);
-    Material->SetPass(0);
+    Material->ActivatePass(0);
 
     engine::Graphics& g = engine::Current().graphics;
-    g.PushMatrix();
-    g.LoadOrtho();
-    g.Begin(engine::Primitive::Quads);
+    g.SaveTransform();
+    g.SetOrthographic();
+    g.Begin(engine::Assembly::Quads);
     g.SetColor(color);
     // "RotationMatrix" stays on the shared material after this call, and the rectangle
     // fills never set it. So GfxShader applies it only where the vertex normal asks for
@@ -133,7 +133,7 @@ void GFX::DrawCircleSliceFill(Vec3 position, Color color, float sliceStart, floa
     }
     g.End();
     g.Normal({0, 0, 0});  // the marker is for this fill only, not for later immediate draws
-    g.PopMatrix();
+    g.RestoreTransform();
 }
 
 void GFX::DrawRotator(Vec3 position, Color color, float sizeStart, float sizeEnd) {

@@ -35,20 +35,20 @@ template <class Channels>
 engine::MeshHandle BuildLoops(Channels&& channels) {
     engine::MeshHandle mesh = engine::Current().MakeMesh();
     const size_t count = (size_t)kLoops * kSegments * 2;
-    mesh->vertices.reserve(count);
-    mesh->normals.reserve(count);
-    mesh->uv.reserve(count);
+    mesh->positions.reserve(count);
+    mesh->normalVectors.reserve(count);
+    mesh->texCoords.reserve(count);
     std::vector<int> indices;
     indices.reserve(count);
     for (int loop = 0; loop < kLoops; ++loop)
         for (int s = 0; s < kSegments; ++s)
             for (int end = 0; end < 2; ++end) {
                 const float theta = Angle(s + end);
-                indices.push_back((int)mesh->vertices.size());
-                mesh->vertices.push_back({std::sin(theta), std::cos(theta), 0});
+                indices.push_back((int)mesh->positions.size());
+                mesh->positions.push_back({std::sin(theta), std::cos(theta), 0});
                 channels(*mesh, theta, loop, s);
             }
-    mesh->SetIndices(std::move(indices), engine::Topology::Lines);
+    mesh->SetIndexList(std::move(indices), engine::Assembly::Lines);
     return mesh;
 }
 

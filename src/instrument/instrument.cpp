@@ -27,7 +27,7 @@ void INSTRUMENT::Start() {
 }
 
 void INSTRUMENT::LoadInstrument() {
-    AudioSource = Object().GetComponent<engine::AudioSource>();
+    AudioPlayer = Object().GetComponent<engine::AudioPlayer>();
     engine::Resources& res = Ctx().resources;
     for (int m = 0; m < 5; ++m) {
         for (int n = 0; n < 7; ++n) VoiceWhiteArray[7 * m + n] = res.LoadAudioClip(ClipPath(WhiteNoteNumber(7 * m + n)));
@@ -49,17 +49,17 @@ void INSTRUMENT::PlayBlackVoice(int i) {
     SheetMusic->PlayNoteBlack((i / 5) * 7 + kBlackToWhite[i % 5]);
 }
 
-engine::AudioSource* INSTRUMENT::PlayAudioClip(const engine::AudioClipHandle& clip, const engine::Vec3& pos,
+engine::AudioPlayer* INSTRUMENT::PlayAudioClip(const engine::AudioClipHandle& clip, const engine::Vec3& pos,
                                                 float volume) {
     engine::Scene& scene = Object().GetScene();
     engine::SceneObject* voice = scene.CreateObject("Audio");
     voice->SetParent(scene.Find(kVoiceContainer));
     voice->SetPosition(pos);
-    auto* source = voice->AddComponent<engine::AudioSource>();
+    auto* source = voice->AddComponent<engine::AudioPlayer>();
     source->clip = clip;
     source->SetVolume(volume);
-    source->minDistance = 1;
-    source->maxDistance = 1;
+    source->nearDistance = 1;
+    source->farDistance = 1;
     source->Play();
     return source;
 }
@@ -77,8 +77,8 @@ void INSTRUMENT::DestroyLast() {
     for (int i = 0; i < container->ChildCount(); ++i) {
         engine::SceneObject* child = container->Child(i);
         if (child->IsRemoved()) continue;
-        const engine::AudioSource* source = child->GetComponent<engine::AudioSource>();
-        const int64_t position = source ? source->TimeSamples() : 0;
+        const engine::AudioPlayer* source = child->GetComponent<engine::AudioPlayer>();
+        const int64_t position = source ? source->PlayPosition() : 0;
         if (position > greatest) {
             greatest = position;
             candidate = child;
@@ -95,11 +95,11 @@ void INSTRUMENT::Release() {
     for (int i = 0; i < container->ChildCount(); ++i) {
         engine::SceneObject* child = container->Child(i);
         if (child->IsRemoved()) continue;
-        engine::AudioSource* source = child->GetComponent<engine::AudioSource>();
+        engine::AudioPlayer* source = child->GetComponent<engine::AudioPlayer>();
         if (!source) continue;
         if (source->Volume() < 0.03f) {
             scene.Remove(child);
-        } else if ((float)source->TimeSamples() > 1.2f) {
+        } else if ((float)source->PlayPosition() > 1.2f) {
             source->SetVolume(source->Volume() * 0.98f);
         }
     }

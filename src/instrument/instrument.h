@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_player.h"
 #include "engine/math.h"
 #include "engine/resources/assets.h"
 #include "engine/scene/scene.h"
@@ -40,7 +40,7 @@ public:
     std::array<engine::AudioClipHandle, kWhiteKeys> VoiceWhiteArray;
     std::array<engine::AudioClipHandle, kBlackKeys> VoiceBlackArray;
     // The player on the instrument's own object: kept, though voices have their own.
-    engine::AudioSource* AudioSource = nullptr;
+    engine::AudioPlayer* AudioPlayer = nullptr;
     SHEETMUSIC* SheetMusic = nullptr;
 
 private:
@@ -49,7 +49,7 @@ private:
     void LoadInstrument();
     void DestroyLast();
     void Release();
-    engine::AudioSource* PlayAudioClip(const engine::AudioClipHandle& clip, const engine::Vec3& pos, float volume);
+    engine::AudioPlayer* PlayAudioClip(const engine::AudioClipHandle& clip, const engine::Vec3& pos, float volume);
 };
 
 }  // namespace Tonvale

@@ -32,7 +32,7 @@ void INTRO::Update() {
     engine::Context& ctx = Ctx();
     // Looked up afresh each frame. An object without a player counts as silent: the
     // intro then leaves for the game scene instead of waiting for music that never ends.
-    engine::AudioSource* player = Object().GetComponent<engine::AudioSource>();
+    engine::AudioPlayer* player = Object().GetComponent<engine::AudioPlayer>();
     const bool playing = player && player->IsPlaying();
     // The music fades out with the picture but does not fade in with it. The last step
     // of a fade-out leaves Alpha a little below 0, which is no volume to give a voice.
@@ -68,18 +68,18 @@ void INTRO::RingUpdate(CIRCLE& ring, float dt) {
     ring.Color = ring.Color + CircleIncrement * (-2.0f) * dt;
 }
 
-void INTRO::OnGui() {
+void INTRO::GuiPass() {
     engine::Context& ctx = Ctx();
     engine::Gui& gui = ctx.gui;
     const float dt = ctx.frameTime;
 
-    if (gui.CurrentEvent().type != engine::EventType::Repaint) {
+    if (gui.CurrentEvent().type != engine::GuiEventKind::Paint) {
         if (UI::ControlTest(ArrowRectangle)) FlashUpFlag = false;
         return;
     }
 
     gui.color = {1, 1, 1, Alpha};
-    UI::DrawTexture({0, 0, 1400, 1000}, gui.WhiteTexture());
+    UI::DrawTexture({0, 0, 1400, 1000}, gui.PlainWhite());
 
     const float size = PulseUpdate(dt);
     Ostra::GFX::DrawCircleFill(kDiscCentre, {1, 0, 0, Alpha}, size);
@@ -104,7 +104,7 @@ void INTRO::OnGui() {
         if (Alpha > 0)
             Alpha = Alpha - ColorSpeed * dt;
         else
-            ctx.LoadScene("Game Scene");
+            ctx.RequestScene("Game Scene");
     }
 
     gui.color = {1, 1, 1, Alpha};

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_player.h"
 #include "engine/context.h"
 #include "engine/math.h"
 
@@ -40,7 +40,7 @@ public:
 
     void Start() override;
     void Update() override;
-    void OnGui() override;
+    void GuiPass() override;
 
 private:
     friend struct IntroProbe;  // tests read and drive the private state

@@ -28,16 +28,16 @@ void INTRO::CreateSunMesh() {
         positions[3 * j + 2] = engine::Vec3{std::sin(theta2), std::cos(theta2), 0} * 1.5f;
         for (int c = 0; c < 3; ++c) indices[3 * j + c] = 3 * j + c;
     }
-    SunMesh->vertices = std::move(positions);
-    SunMesh->colors = std::move(colors);
-    SunMesh->SetIndices(std::move(indices), engine::Topology::Triangles);
+    SunMesh->positions = std::move(positions);
+    SunMesh->vertexColors = std::move(colors);
+    SunMesh->SetIndexList(std::move(indices), engine::Assembly::Triangles);
 }
 
 void INTRO::RenderSunMesh() {
     SunMaterial->SetVector("Center", {SunCenter.x, SunCenter.y, 0, 0});
     SunMaterial->SetColor("Color", {1, 1, 1, 1});
-    SunMaterial->SetPass(0);
-    Ctx().graphics.DrawMeshNow(SunMesh, engine::Mat4::Identity());
+    SunMaterial->ActivatePass(0);
+    Ctx().graphics.DrawMesh(SunMesh, engine::Mat4::Identity());
 }
 
 }  // namespace Zuvor

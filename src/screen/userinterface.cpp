@@ -26,13 +26,13 @@ void USERINTERFACE::DrawTexture(const engine::Color& color, const engine::Textur
                                 const engine::Rect& rectangle, const engine::Rect& uv) {
     engine::Gui& gui = engine::Current().gui;
     gui.color = color;
-    gui.DrawTextureWithTexCoords(Coord(rectangle), texture, {uv.x, -(uv.y + uv.height), uv.width, uv.height});
+    gui.DrawTextureRegion(Coord(rectangle), texture, {uv.x, -(uv.y + uv.height), uv.width, uv.height});
 }
 
 void USERINTERFACE::Viewport() {
     engine::Context& ctx = engine::Current();
     ctx.graphics.Viewport({0, 0, (float)ctx.screenWidth, (float)ctx.screenHeight});
-    ctx.graphics.LoadIdentity();
+    ctx.graphics.ResetModelView();
 }
 
 void USERINTERFACE::Viewport(const engine::Rect& viewport) {
@@ -56,7 +56,7 @@ void USERINTERFACE::Start() {
     BottomPosition = (float)((4 * Height) / 5);
 }
 
-void USERINTERFACE::OnGui() {
+void USERINTERFACE::GuiPass() {
     // The panel (with the staff) first, so a note logged by a strike inside the
     // keyboard's step shows on the staff from the next pass.
     Menu->Draw(570);

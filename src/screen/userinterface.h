@@ -38,7 +38,7 @@ public:
     static void Viewport(const engine::Rect& viewport);
 
     void Start() override;
-    void OnGui() override;
+    void GuiPass() override;
 
     KEYBOARD* Keyboard = nullptr;
     MENU* Menu = nullptr;

@@ -56,8 +56,8 @@ void UI::Label(Rect rectangle, std::string_view text, const engine::LabelStyle& 
 
 bool UI::ControlTest(Rect rectangle) {
     const engine::GuiEvent& event = engine::Current().gui.CurrentEvent();
-    const Vec2 p = GetControlPosition(event.mousePosition);
-    if (event.type != engine::EventType::MouseUp) return false;
+    const Vec2 p = GetControlPosition(event.pointer);
+    if (event.type != engine::GuiEventKind::PointerRelease) return false;
     // Strict on all four sides: a release on the edge is outside.
     return p.x > rectangle.x && p.x < rectangle.x + rectangle.width && p.y > rectangle.y &&
            p.y < rectangle.y + rectangle.height;

@@ -10,7 +10,7 @@ void UI::DrawTextureWithMask(Rect rectangle, const TextureHandle& texture, const
     MaskMaterial->SetTexture("SourceTexture", texture);
     MaskMaterial->SetTexture("MaskTexture", mask);
     MaskMaterial->SetMatrix("Matrix", engine::Mat4::Identity());
-    MaskMaterial->SetPass(0);
+    MaskMaterial->ActivatePass(0);
 
     // Pixels (origin top-left) to -1..1: y0 is the top edge and y1 the bottom one, still
     // growing downwards; the mask shader turns y over on its way to clip space.
@@ -22,9 +22,9 @@ void UI::DrawTextureWithMask(Rect rectangle, const TextureHandle& texture, const
     const float y1 = (r.y + r.height) / sh * 2 - 1;
 
     engine::Graphics& g = ctx.graphics;
-    g.PushMatrix();
-    g.LoadOrtho();
-    g.Begin(engine::Primitive::Quads);
+    g.SaveTransform();
+    g.SetOrthographic();
+    g.Begin(engine::Assembly::Quads);
     g.TexCoord(0, 1);
     g.Vertex(x0, y0, 0);
     g.TexCoord(1, 1);
@@ -34,7 +34,7 @@ void UI::DrawTextureWithMask(Rect rectangle, const TextureHandle& texture, const
     g.TexCoord(0, 0);
     g.Vertex(x0, y1, 0);
     g.End();
-    g.PopMatrix();
+    g.RestoreTransform();
 }
 
 }  // namespace Zuvor

@@ -17,7 +17,7 @@ namespace {
 // Draws digit k (0 to 9) of `strip` in cell c of `area`.
 void DrawDigit(const TextureHandle& strip, int k, int c, Rect area) {
     const Rect cell{area.x + (float)c * area.width, area.y, area.width, area.height};
-    engine::Current().gui.DrawTextureWithTexCoords(UI::Coord(cell), strip, Rect{(float)k * 0.1f, 0, 0.1f, 1});
+    engine::Current().gui.DrawTextureRegion(UI::Coord(cell), strip, Rect{(float)k * 0.1f, 0, 0.1f, 1});
 }
 
 const TextureHandle& Strip(TextureHandle& slot, const char* path) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_player.h"
 #include "support/fixture.h"
 
 using namespace engine;
@@ -65,9 +65,9 @@ TEST(Mixer, ARemovedVoiceFadesOutOverFiveMillisecondsWithoutAStep) {
     testing_support::Engine e(1600, 1000, false);
     auto clip = testing_support::ConstantClip(48000, 16384);
     e.ctx.resources.Provide("Clip", clip);
-    AudioSource* src = nullptr;
+    AudioPlayer* src = nullptr;
     e.Build([&](Scene& s) {
-        src = s.CreateObject("Audio")->AddComponent<AudioSource>();
+        src = s.CreateObject("Audio")->AddComponent<AudioPlayer>();
         src->clip = e.ctx.resources.LoadAudioClip("Clip");
         src->Play();
     });
@@ -108,19 +108,19 @@ TEST(Mixer, SpectrumOfASinePeaksAtItsBin) {
     EXPECT_LT(spectrum[bin + 3], 0.001f);      // no leakage for a sine on a bin
 }
 
-TEST(AudioSource, TracesStartAndEndWithFrameNumbers) {
+TEST(AudioPlayer, TracesStartAndEndWithFrameNumbers) {
     testing_support::Engine e(1600, 1000, false);
     e.ctx.trace.Capture(true);
     e.ctx.resources.Provide("Piano/C4", testing_support::ConstantClip(100));
-    AudioSource* src = nullptr;
+    AudioPlayer* src = nullptr;
     e.Build([&](Scene& s) {
-        src = s.CreateObject("Audio")->AddComponent<AudioSource>();
+        src = s.CreateObject("Audio")->AddComponent<AudioPlayer>();
         src->clip = e.ctx.resources.LoadAudioClip("Piano/C4");
     });
     e.Step();
     src->Play();
     e.Step();
-    EXPECT_EQ(src->TimeSamples(), 100);
+    EXPECT_EQ(src->PlayPosition(), 100);
     EXPECT_FALSE(src->IsPlaying());
     e.Scene().Remove(&src->Object());
     e.Step();

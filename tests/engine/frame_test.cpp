@@ -18,11 +18,11 @@ struct Recorder : Component {
     Recorder(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
     void Start() override { log->push_back(name + ".Start"); }
     void Update() override { log->push_back(name + ".Update"); }
-    void OnGui() override {
+    void GuiPass() override {
         static const char* kinds[] = {"None", "Layout", "Repaint", "Down", "Up", "Drag"};
         log->push_back(name + "." + kinds[(int)Ctx().gui.CurrentEvent().type]);
     }
-    void OnDestroy() override { log->push_back(name + ".Destroy"); }
+    void Removed() override { log->push_back(name + ".Destroy"); }
 };
 
 }  // namespace
@@ -74,7 +74,7 @@ TEST(Frame, EveryPointerEventGetsItsOwnPairOfPasses) {
 TEST(Frame, GuiDrawsRecordOnlyInTheRepaintPass) {
     struct Drawer : Component {
         TextureHandle tex = Resources::CreateTexture(2, 2);
-        void OnGui() override {
+        void GuiPass() override {
             Ctx().gui.color = {1, 0, 0, 0.5f};
             Ctx().gui.DrawTexture(Rect{1, 2, 3, 4}, tex);
             Ctx().gui.Label(Rect{0, 0, 10, 10}, "hi", LabelStyle{});
@@ -97,9 +97,9 @@ TEST(Frame, GuiDrawsRecordOnlyInTheRepaintPass) {
 TEST(Frame, TextureCoordinateRectanglesPassThroughForTheRendererToWrap) {
     testing_support::Engine e(1600, 1000, false);
     auto tex = Resources::CreateTexture(2, 2);
-    e.ctx.gui.DrawTextureWithTexCoords(Rect{0, 0, 8, 8}, tex, Rect{0.09f, -0.6f, 0.0694f, 0.6f});
+    e.ctx.gui.DrawTextureRegion(Rect{0, 0, 8, 8}, tex, Rect{0.09f, -0.6f, 0.0694f, 0.6f});
     ASSERT_EQ(e.Draws().commands.size(), 1u);
-    EXPECT_EQ(e.Draws().commands[0].uv, (Rect{0.09f, -0.6f, 0.0694f, 0.6f}));
+    EXPECT_EQ(e.Draws().commands[0].texCoords, (Rect{0.09f, -0.6f, 0.0694f, 0.6f}));
     // An empty handle draws nothing.
     e.ctx.gui.DrawTexture(Rect{0, 0, 8, 8}, TextureHandle{});
     EXPECT_EQ(e.Draws().commands.size(), 1u);
@@ -142,7 +142,7 @@ TEST(Frame, RemovalDuringAWalkTakesEffectAtTheEndOfTheFrame) {
 TEST(Frame, SceneLoadTakesEffectAtTheEndOfTheFrame) {
     std::vector<std::string> log;
     struct Loader : Component {
-        void Update() override { Ctx().LoadScene("Second"); }
+        void Update() override { Ctx().RequestScene("Second"); }
     };
     testing_support::Engine e(1600, 1000, false);
     e.ctx.trace.Capture(true);

@@ -11,15 +11,15 @@ TEST(Render, EachDrawKeepsTheParametersInForceAtItsCall) {
     auto shader = std::make_shared<Shader>();
     auto material = e.ctx.MakeMaterial(shader);
     auto mesh = e.ctx.MakeMesh();
-    mesh->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    mesh->SetIndices({0, 1, 2}, Topology::Triangles);
+    mesh->positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->SetIndexList({0, 1, 2}, Assembly::Triangles);
 
     material->SetFloat("Size", 0.1f);
     material->SetColor("Color", {1, 0, 0, 1});
-    material->SetPass(0);
-    e.ctx.graphics.DrawMeshNow(mesh, Mat4::Scale(2, 2, 1));
+    material->ActivatePass(0);
+    e.ctx.graphics.DrawMesh(mesh, Mat4::Scale(2, 2, 1));
     material->SetFloat("Size", 0.2f);
-    e.ctx.graphics.DrawMeshNow(mesh, Mat4::Identity());
+    e.ctx.graphics.DrawMesh(mesh, Mat4::Identity());
 
     const DrawList& dl = e.Draws();
     ASSERT_EQ(dl.commands.size(), 2u);
@@ -31,18 +31,18 @@ TEST(Render, EachDrawKeepsTheParametersInForceAtItsCall) {
     EXPECT_EQ(dl.ParamOf(dl.commands[1], "Color")->AsColor(), (Color{1, 0, 0, 1}));
     EXPECT_EQ(dl.ModelOf(dl.commands[0]), Mat4::Scale(2, 2, 1));
     EXPECT_EQ(dl.ParamOf(dl.commands[0], "Missing"), nullptr);
-    EXPECT_FALSE(material->SetPass(1));
+    EXPECT_FALSE(material->ActivatePass(1));
 }
 
-TEST(Render, ImmediatePrimitivesCarryColourTexCoordAndTransforms) {
+TEST(Render, ImmediateDrawsCarryColourTexCoordAndTransforms) {
     testing_support::Engine e(1600, 1000, false);
     auto material = e.ctx.MakeMaterial(std::make_shared<Shader>());
     material->SetFloat("Aspect", 0.625f);
-    material->SetPass(0);
+    material->ActivatePass(0);
     Graphics& g = e.ctx.graphics;
-    g.PushMatrix();
-    g.LoadOrtho();
-    g.Begin(Primitive::Quads);
+    g.SaveTransform();
+    g.SetOrthographic();
+    g.Begin(Assembly::Quads);
     g.SetColor({0, 1, 0, 1});
     g.TexCoord(0, 1);
     g.Vertex(-1, -1, 0);
@@ -53,18 +53,18 @@ TEST(Render, ImmediatePrimitivesCarryColourTexCoordAndTransforms) {
     g.TexCoord(0, 0);
     g.Vertex(-1, 1, 0);
     g.End();
-    g.PopMatrix();
+    g.RestoreTransform();
     EXPECT_EQ(g.Projection(), Mat4::Identity());  // restored by the pop
 
     const DrawList& dl = e.Draws();
     ASSERT_EQ(dl.commands.size(), 1u);
     const DrawCommand& c = dl.commands[0];
     EXPECT_EQ(c.type, CommandType::Immediate);
-    EXPECT_EQ(c.primitive, Primitive::Quads);
+    EXPECT_EQ(c.assembly, Assembly::Quads);
     ASSERT_EQ(c.count, 4);
-    EXPECT_EQ(dl.vertices[c.first + 2].position.x, 1.0f);
-    EXPECT_EQ(dl.vertices[c.first + 2].uv.x, 1.0f);
-    EXPECT_EQ(dl.vertices[c.first + 3].color, (Color{0, 1, 0, 1}));
+    EXPECT_EQ(dl.immediateVertices[c.first + 2].position.x, 1.0f);
+    EXPECT_EQ(dl.immediateVertices[c.first + 2].texCoords.x, 1.0f);
+    EXPECT_EQ(dl.immediateVertices[c.first + 3].color, (Color{0, 1, 0, 1}));
     EXPECT_EQ(dl.ProjectionOf(c), Mat4::Ortho(0, 1, 0, 1, -1, 100));
     EXPECT_EQ(dl.ParamOf(c, "Aspect")->AsFloat(), 0.625f);
 }
@@ -86,12 +86,12 @@ TEST(Render, ParameterLogRecordsEverySetInOrder) {
 TEST(Render, MeshesAndTargetsDrawnInAFrameOutliveTheirOwners) {
     testing_support::Engine e(1600, 1000, false);
     auto material = e.ctx.MakeMaterial(std::make_shared<Shader>());
-    material->SetPass(0);
+    material->ActivatePass(0);
     std::weak_ptr<Mesh> weak;
     {
         auto mesh = e.ctx.MakeMesh();
         weak = mesh;
-        e.ctx.graphics.DrawMeshNow(mesh, Mat4::Identity());
+        e.ctx.graphics.DrawMesh(mesh, Mat4::Identity());
     }
     EXPECT_FALSE(weak.expired());
     e.ctx.drawList.Clear();

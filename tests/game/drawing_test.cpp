@@ -57,10 +57,10 @@ TEST(KeyDrawing, StripsAtTheStartingZoomCutFromThePictureOfTheirTravel) {
         const DrawCommand& cmd = KeyboardCommand(g.e.Draws(), 70 + (c.black ? 35 : 0) + c.index);
         SCOPED_TRACE(::testing::Message() << (c.black ? "black " : "white ") << c.index);
         ExpectRect(cmd.rect, c.rect);
-        EXPECT_EQ(cmd.uv.x, c.uv.x);
-        EXPECT_EQ(cmd.uv.y, c.uv.y);
-        EXPECT_EQ(cmd.uv.width, c.uv.width);
-        EXPECT_EQ(cmd.uv.height, c.uv.height);
+        EXPECT_EQ(cmd.texCoords.x, c.uv.x);
+        EXPECT_EQ(cmd.texCoords.y, c.uv.y);
+        EXPECT_EQ(cmd.texCoords.width, c.uv.width);
+        EXPECT_EQ(cmd.texCoords.height, c.uv.height);
         EXPECT_EQ(cmd.texture->path, c.picture);
         EXPECT_EQ(cmd.color, (engine::Color{1, 1, 1, 1}));
     }
@@ -108,9 +108,9 @@ TEST(KeyNames, LabelsFollowTheKeyboardAndLightUpWithTheStrike) {
         SCOPED_TRACE(c.white);
         ExpectRect(letter.rect, {c.letterX, 970, 20, 20}, 0.01f);
         ExpectRect(digit.rect, {c.digitX, 970, 20, 20}, 0.01f);
-        EXPECT_FLOAT_EQ(letter.uv.x, c.letterU);
-        EXPECT_FLOAT_EQ(digit.uv.x, c.digitU);
-        EXPECT_EQ(letter.uv.y, -1);
+        EXPECT_FLOAT_EQ(letter.texCoords.x, c.letterU);
+        EXPECT_FLOAT_EQ(digit.texCoords.x, c.digitU);
+        EXPECT_EQ(letter.texCoords.y, -1);
         EXPECT_EQ(letter.color.a, 0.5f);
         EXPECT_EQ(digit.color.a, 0.5f);
     }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/scenes.h"
-#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_player.h"
 #include "instrument/instrument.h"
 #include "keyboard/keyboard.h"
 #include "menu/menu.h"
@@ -58,7 +58,7 @@ public:
     Tonvale::MENU& Menu() { return *e.Find("Menu")->GetComponent<Tonvale::MENU>(); }
     Tonvale::SHEETMUSIC& Sheet() { return *e.Find("SheetMusic")->GetComponent<Tonvale::SHEETMUSIC>(); }
     engine::SceneObject& Voices() { return *e.Find("AudioInstances"); }
-    engine::AudioSource& Voice(int i) { return *Voices().Child(i)->GetComponent<engine::AudioSource>(); }
+    engine::AudioPlayer& Voice(int i) { return *Voices().Child(i)->GetComponent<engine::AudioPlayer>(); }
     int VoiceCount() { return Voices().ChildCount(); }
 
     // A tap in virtual units on a 1600 x 1000 screen: pixels equal units.

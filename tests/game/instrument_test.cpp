@@ -45,10 +45,10 @@ TEST(InstrumentKeys, EveryKeyPlaysItsClipAndLogsItsStaffPosition) {
     // Each voice is an "Audio" object at the origin, at volume 1, with 3-D limits of 1.
     engine::SceneObject* v = g.Voices().Child(7);
     EXPECT_EQ(v->Name(), "Audio");
-    auto* src = v->GetComponent<engine::AudioSource>();
+    auto* src = v->GetComponent<engine::AudioPlayer>();
     EXPECT_EQ(src->Volume(), 1.0f);
-    EXPECT_EQ(src->minDistance, 1.0f);
-    EXPECT_EQ(src->maxDistance, 1.0f);
+    EXPECT_EQ(src->nearDistance, 1.0f);
+    EXPECT_EQ(src->farDistance, 1.0f);
     EXPECT_TRUE(src->IsPlaying());
     EXPECT_EQ(v->Position().x, 0.0f);
 }
@@ -107,7 +107,7 @@ TEST(InstrumentVoices, TwoStrikesInOneFrameDoNotLetThePoolGrow) {
 TEST(InstrumentVoices, AVoiceFades174FramesAndGoesInTheFrameAfter) {
     game_testing::Game g;
     g.Instrument().PlayWhiteVoice(16);
-    engine::AudioSource* src = &g.Voice(0);
+    engine::AudioPlayer* src = &g.Voice(0);
     g.e.Step();  // not played yet when the frame's fade ran
     EXPECT_EQ(src->Volume(), 1.0f);
     int fading = 0;
@@ -130,10 +130,10 @@ TEST(InstrumentVoices, AVoiceKeepsItsVolumeUntilItHasPlayedTwoSamples) {
     // the positions 0, 1, 2, ... one frame each.
     game_testing::Game g(1600, 1000, 600, 60);
     g.Instrument().PlayWhiteVoice(0);
-    engine::AudioSource& src = g.Voice(0);
+    engine::AudioPlayer& src = g.Voice(0);
     bool sawOne = false;
     for (int i = 0; i < 6; ++i) {
-        const int64_t seen = src.TimeSamples();  // what this frame's fade will read
+        const int64_t seen = src.PlayPosition();  // what this frame's fade will read
         const float before = src.Volume();
         sawOne |= seen == 1;
         g.e.Step();
@@ -172,8 +172,8 @@ TEST(InstrumentVoices, AMissingClipGivesASilentVoiceThatIsNeverFadedOrChosen) {
     e.Steps(3);
     auto* voices = e.Find("AudioInstances");
     ASSERT_EQ(voices->ChildCount(), 1);
-    auto* src = voices->Child(0)->GetComponent<engine::AudioSource>();
-    EXPECT_EQ(src->TimeSamples(), 0);
+    auto* src = voices->Child(0)->GetComponent<engine::AudioPlayer>();
+    EXPECT_EQ(src->PlayPosition(), 0);
     EXPECT_EQ(src->Volume(), 1.0f);
 }
 

@@ -43,14 +43,14 @@ TEST(VirtualScreen, DrawTexturePassesFlippedTexCoordsAndLeavesTheTintSet) {
         USERINTERFACE::DrawTexture({1, 0, 0, 0.5f}, tex, {800, 500, 160, 100}, c.uv);
         ASSERT_EQ(e.ctx.drawList.commands.size(), 1u);
         const auto& cmd = e.ctx.drawList.commands[0];
-        EXPECT_EQ(cmd.uv, c.passed);
+        EXPECT_EQ(cmd.texCoords, c.passed);
         EXPECT_EQ(cmd.rect, (Rect{800, 500, 160, 100}));
         EXPECT_EQ(cmd.color, (engine::Color{1, 0, 0, 0.5f}));
     }
     EXPECT_EQ(e.ctx.gui.color, (engine::Color{1, 0, 0, 0.5f}));
     e.ctx.drawList.Clear();
     USERINTERFACE::DrawTexture({1, 1, 1, 1}, tex, {0, 0, 1600, 1000});
-    EXPECT_EQ(e.ctx.drawList.commands[0].uv, (Rect{0, 0, 1, 1}));
+    EXPECT_EQ(e.ctx.drawList.commands[0].texCoords, (Rect{0, 0, 1, 1}));
 }
 
 TEST(VirtualScreen, ViewportHelpers) {

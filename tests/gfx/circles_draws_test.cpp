@@ -235,14 +235,14 @@ TEST(RendererCore, ClearDrawsOneFullTargetQuadInTheColour) {
     ShapeEngine e;
     e.ctx.logParams = true;
     const Mat4 before = Mat4::Translate(3, 4, 5);
-    e.ctx.graphics.LoadProjection(before);
+    e.ctx.graphics.SetProjection(before);
     GFX::ClearScreen(kRed);
     EXPECT_EQ(e.ParamOrder(GFX::ClearMaterial), (std::vector<std::string>{"Matrix", "Color"}));
     auto draws = e.DrawsWith("Gfx/Shader/ClearShader");
     ASSERT_EQ(draws.size(), 1u);
     const DrawCommand& c = *draws[0];
     EXPECT_EQ(c.type, CommandType::Immediate);
-    EXPECT_EQ(c.primitive, Primitive::Quads);
+    EXPECT_EQ(c.assembly, Assembly::Quads);
     ASSERT_EQ(c.count, 4);
     const Vec3 corners[4] = {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
     for (int i = 0; i < 4; ++i) {
@@ -256,9 +256,9 @@ TEST(RendererCore, ClearDrawsOneFullTargetQuadInTheColour) {
 }
 
 TEST(RendererCore, ClearOfATargetLeavesThePreviousTargetActive) {
-    auto target = std::make_shared<RenderTexture>();
-    auto other = std::make_shared<RenderTexture>();
-    for (const RenderTextureHandle& previous : {RenderTextureHandle{}, other}) {
+    auto target = std::make_shared<RenderTarget>();
+    auto other = std::make_shared<RenderTarget>();
+    for (const RenderTargetHandle& previous : {RenderTargetHandle{}, other}) {
         ShapeEngine e;
         e.ctx.graphics.SetRenderTarget(previous);
         e.ctx.drawList.Clear();
@@ -266,10 +266,10 @@ TEST(RendererCore, ClearOfATargetLeavesThePreviousTargetActive) {
         EXPECT_EQ(e.ctx.graphics.ActiveRenderTarget(), previous);
         const auto& commands = e.ctx.drawList.commands;
         ASSERT_EQ(commands.size(), 3u);
-        EXPECT_EQ(commands[0].type, CommandType::RenderTarget);
+        EXPECT_EQ(commands[0].type, CommandType::SwitchTarget);
         EXPECT_EQ(commands[0].target, target.get());
         EXPECT_EQ(commands[1].shader, e.ShaderAt("Gfx/Shader/ClearShader"));
-        EXPECT_EQ(commands[2].type, CommandType::RenderTarget);
+        EXPECT_EQ(commands[2].type, CommandType::SwitchTarget);
         EXPECT_EQ(commands[2].target, previous.get());
     }
 }
@@ -278,8 +278,8 @@ TEST(RendererCore, CallerMeshIsDrawnAsItIsWithColourAndMatrix) {
     ShapeEngine e(800, 400);
     e.ctx.logParams = true;
     auto mesh = std::make_shared<Mesh>();
-    mesh->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    mesh->SetIndices({0, 1, 2}, Topology::Triangles);
+    mesh->positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->SetIndexList({0, 1, 2}, Assembly::Triangles);
     const uint32_t version = mesh->version;
     GFX::DrawMesh(mesh, kRed, Turn());
     EXPECT_EQ(e.ParamOrder(GFX::PolygonMaterial), (std::vector<std::string>{"Aspect", "Color", "RotationMatrix"}));
@@ -290,7 +290,7 @@ TEST(RendererCore, CallerMeshIsDrawnAsItIsWithColourAndMatrix) {
     EXPECT_EQ(e.Float(*draws[0], "Aspect"), 0.5f);
     EXPECT_EQ(e.ctx.drawList.ParamOf(*draws[0], "RotationMatrix")->AsMatrix(), Turn());
     EXPECT_EQ(mesh->version, version);
-    EXPECT_EQ(mesh->vertices.size(), 3u);
+    EXPECT_EQ(mesh->positions.size(), 3u);
 }
 
 TEST(RendererCore, DataTexturesAreOneRowOfTheirValues) {

@@ -35,18 +35,18 @@ TEST(CircleMeshes, LineMeshHoldsThirtyTwoCopiesWithTheFringeOffsetInY) {
     ShapeEngine e;
     GFX::DrawLine({0, 0, 0}, {1, 0, 0}, {}, 1);
     const Mesh& m = *GFX::LineMesh;
-    ASSERT_EQ(m.vertices.size(), 64u);
-    EXPECT_TRUE(m.normals.empty());
-    EXPECT_TRUE(m.uv.empty());
-    EXPECT_EQ(m.topology, Topology::Lines);
+    ASSERT_EQ(m.positions.size(), 64u);
+    EXPECT_TRUE(m.normalVectors.empty());
+    EXPECT_TRUE(m.texCoords.empty());
+    EXPECT_EQ(m.assembly, Assembly::Lines);
     ASSERT_EQ(m.indices.size(), 64u);
     for (int i = 0; i < 64; ++i) EXPECT_EQ(m.indices[i], i);
     for (int k = 0; k < 16; ++k) {
         const float f = (float)k / 16;
-        ExpectAt(m.vertices[4 * k], {0, f, 0});
-        ExpectAt(m.vertices[4 * k + 1], {1, f, 0});
-        ExpectAt(m.vertices[4 * k + 2], {0, -f, 0});
-        ExpectAt(m.vertices[4 * k + 3], {1, -f, 0});
+        ExpectAt(m.positions[4 * k], {0, f, 0});
+        ExpectAt(m.positions[4 * k + 1], {1, f, 0});
+        ExpectAt(m.positions[4 * k + 2], {0, -f, 0});
+        ExpectAt(m.positions[4 * k + 3], {1, -f, 0});
     }
 }
 
@@ -54,11 +54,11 @@ TEST(CircleMeshes, CircleMeshIsThirtyThreeClosedLoopsOfUnitCircles) {
     ShapeEngine e;
     GFX::DrawCircle({}, {}, 1);
     const Mesh& m = *GFX::CircleMesh;
-    ASSERT_EQ(m.vertices.size(), 16830u);
-    ASSERT_EQ(m.normals.size(), 16830u);
-    ASSERT_EQ(m.uv.size(), 16830u);
+    ASSERT_EQ(m.positions.size(), 16830u);
+    ASSERT_EQ(m.normalVectors.size(), 16830u);
+    ASSERT_EQ(m.texCoords.size(), 16830u);
     ASSERT_EQ(m.indices.size(), 16830u);
-    EXPECT_EQ(m.topology, Topology::Lines);
+    EXPECT_EQ(m.assembly, Assembly::Lines);
     for (int i = 0; i < 16830; ++i) ASSERT_EQ(m.indices[i], i);  // one line per segment, own vertices
 
     int zeroOffsetLoops = 0;
@@ -67,20 +67,20 @@ TEST(CircleMeshes, CircleMeshIsThirtyThreeClosedLoopsOfUnitCircles) {
         float want = 0;
         if (loop >= 1 && loop <= 16) want = (float)(loop - 1) / 16;
         if (loop >= 17) want = -(float)(loop - 17) / 16;
-        if (m.uv[base].x == 0) ++zeroOffsetLoops;
+        if (m.texCoords[base].x == 0) ++zeroOffsetLoops;
         for (int s = 0; s < 255; ++s) {
             for (int end = 0; end < 2; ++end) {
                 const int v = base + 2 * s + end;
-                ExpectAt(m.vertices[v], Rim(s + end));
-                ExpectAt(m.normals[v], loop == 0 ? Vec3{} : m.vertices[v]);
-                ASSERT_EQ(m.uv[v].x, want) << "loop " << loop;
-                ASSERT_EQ(m.uv[v].y, 0.0f);
+                ExpectAt(m.positions[v], Rim(s + end));
+                ExpectAt(m.normalVectors[v], loop == 0 ? Vec3{} : m.positions[v]);
+                ASSERT_EQ(m.texCoords[v].x, want) << "loop " << loop;
+                ASSERT_EQ(m.texCoords[v].y, 0.0f);
             }
             // Consecutive segments meet.
-            if (s > 0) ExpectAt(m.vertices[base + 2 * s], m.vertices[base + 2 * s - 1]);
+            if (s > 0) ExpectAt(m.positions[base + 2 * s], m.positions[base + 2 * s - 1]);
         }
         // Segment 254 ends at a full turn, where segment 0 starts.
-        ExpectAt(m.vertices[base + 509], m.vertices[base], 1e-6f);
+        ExpectAt(m.positions[base + 509], m.positions[base], 1e-6f);
     }
     EXPECT_EQ(zeroOffsetLoops, 3);  // the centre loop and the two copies at offset 0
 }
@@ -89,15 +89,15 @@ TEST(CircleMeshes, BandMeshPairsInnerAndOuterEdgeInTwoHundredFiftyFiveQuads) {
     ShapeEngine e;
     GFX::DrawCircleBar({}, {}, 0.1f, 0.2f);
     const Mesh& m = *GFX::CircleBarMesh;
-    ASSERT_EQ(m.vertices.size(), 512u);
-    ASSERT_EQ(m.uv.size(), 512u);
-    EXPECT_TRUE(m.normals.empty());
-    EXPECT_EQ(m.topology, Topology::Quads);
+    ASSERT_EQ(m.positions.size(), 512u);
+    ASSERT_EQ(m.texCoords.size(), 512u);
+    EXPECT_TRUE(m.normalVectors.empty());
+    EXPECT_EQ(m.assembly, Assembly::Quads);
     for (int n = 0; n < 256; ++n) {
-        ExpectAt(m.vertices[2 * n], Rim(n));
-        ExpectAt(m.vertices[2 * n + 1], Rim(n));
-        EXPECT_EQ(m.uv[2 * n].x, 0.0f);
-        EXPECT_EQ(m.uv[2 * n + 1].x, 1.0f);
+        ExpectAt(m.positions[2 * n], Rim(n));
+        ExpectAt(m.positions[2 * n + 1], Rim(n));
+        EXPECT_EQ(m.texCoords[2 * n].x, 0.0f);
+        EXPECT_EQ(m.texCoords[2 * n + 1].x, 1.0f);
     }
     ASSERT_EQ(m.indices.size(), 1020u);
     for (int s = 0; s < 255; ++s) {
@@ -106,21 +106,21 @@ TEST(CircleMeshes, BandMeshPairsInnerAndOuterEdgeInTwoHundredFiftyFiveQuads) {
         EXPECT_EQ(m.indices[4 * s + 2], 2 * s + 3);
         EXPECT_EQ(m.indices[4 * s + 3], 2 * s + 2);
     }
-    ExpectAt(m.vertices[510], m.vertices[0], 1e-6f);  // the last quad closes the ring
+    ExpectAt(m.positions[510], m.positions[0], 1e-6f);  // the last quad closes the ring
 }
 
 TEST(CircleMeshes, DiscMeshIsAFanFromTheCentreOverTheWholeRim) {
     ShapeEngine e;
     GFX::DrawCircleFill({}, {}, 0.5f);
     const Mesh& m = *GFX::CircleFillMesh;
-    ASSERT_EQ(m.vertices.size(), 257u);
-    EXPECT_TRUE(m.normals.empty());
-    EXPECT_TRUE(m.uv.empty());
-    EXPECT_EQ(m.topology, Topology::Triangles);
-    ExpectAt(m.vertices[0], {0, 0, 0});
-    for (int n = 0; n < 256; ++n) ExpectAt(m.vertices[n + 1], Rim(n));
-    ExpectAt(m.vertices[1], {0, 1, 0});
-    ExpectAt(m.vertices[256], m.vertices[1], 1e-6f);
+    ASSERT_EQ(m.positions.size(), 257u);
+    EXPECT_TRUE(m.normalVectors.empty());
+    EXPECT_TRUE(m.texCoords.empty());
+    EXPECT_EQ(m.assembly, Assembly::Triangles);
+    ExpectAt(m.positions[0], {0, 0, 0});
+    for (int n = 0; n < 256; ++n) ExpectAt(m.positions[n + 1], Rim(n));
+    ExpectAt(m.positions[1], {0, 1, 0});
+    ExpectAt(m.positions[256], m.positions[1], 1e-6f);
     ASSERT_EQ(m.indices.size(), 765u);
     for (int i = 1; i <= 255; ++i) {
         EXPECT_EQ(m.indices[3 * (i - 1)], 0);
@@ -128,5 +128,5 @@ TEST(CircleMeshes, DiscMeshIsAFanFromTheCentreOverTheWholeRim) {
         EXPECT_EQ(m.indices[3 * (i - 1) + 2], i + 1);
     }
     // No mesh of the renderer carries vertex colours: the colour is the shader's.
-    for (const MeshHandle* mesh : {&GFX::CircleFillMesh, &GFX::CircleMesh}) EXPECT_TRUE((*mesh)->colors.empty());
+    for (const MeshHandle* mesh : {&GFX::CircleFillMesh, &GFX::CircleMesh}) EXPECT_TRUE((*mesh)->vertexColors.empty());
 }

@@ -49,20 +49,20 @@ TEST(Rectangle, MeshIsThirtyTwoClosedSquaresWithTheFringeInZ) {
     ShapeEngine e;
     GFX::DrawRectangle({0, 0, 1, 1}, kBlue);
     const Mesh& m = *GFX::RectangleMesh;
-    ASSERT_EQ(m.vertices.size(), 128u);
+    ASSERT_EQ(m.positions.size(), 128u);
     ASSERT_EQ(m.indices.size(), 256u);
-    EXPECT_TRUE(m.normals.empty());
-    EXPECT_TRUE(m.uv.empty());
-    EXPECT_EQ(m.topology, Topology::Lines);
+    EXPECT_TRUE(m.normalVectors.empty());
+    EXPECT_TRUE(m.texCoords.empty());
+    EXPECT_EQ(m.assembly, Assembly::Lines);
     const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int k = 0; k < 16; ++k)
         for (int side = 0; side < 2; ++side) {
             const int base = 8 * k + 4 * side;
             const float z = (side == 0 ? 1 : -1) * k / 16.0f;
             for (int i = 0; i < 4; ++i) {
-                EXPECT_EQ(m.vertices[base + i].x, corners[i][0]);
-                EXPECT_EQ(m.vertices[base + i].y, corners[i][1]);
-                EXPECT_EQ(m.vertices[base + i].z, z);
+                EXPECT_EQ(m.positions[base + i].x, corners[i][0]);
+                EXPECT_EQ(m.positions[base + i].y, corners[i][1]);
+                EXPECT_EQ(m.positions[base + i].z, z);
                 EXPECT_EQ(m.indices[2 * (base + i)], base + i);
                 EXPECT_EQ(m.indices[2 * (base + i) + 1], base + (i + 1) % 4);
             }
@@ -102,11 +102,11 @@ TEST(RectangleArc, EveryLoopHasFiveStraightSegmentsBetweenTheCorners) {
     ShapeEngine e;
     GFX::DrawRectangleArc({0, 0, 1, 1}, kBlue, 0.1f);
     const Mesh& m = *GFX::RectangleArcMesh;
-    ASSERT_EQ(m.vertices.size(), 33u * 255 * 2);
-    ASSERT_EQ(m.uv.size(), m.vertices.size());
-    ASSERT_EQ(m.normals.size(), m.vertices.size());
-    ASSERT_EQ(m.indices.size(), m.vertices.size());
-    EXPECT_EQ(m.topology, Topology::Lines);
+    ASSERT_EQ(m.positions.size(), 33u * 255 * 2);
+    ASSERT_EQ(m.texCoords.size(), m.positions.size());
+    ASSERT_EQ(m.normalVectors.size(), m.positions.size());
+    ASSERT_EQ(m.indices.size(), m.positions.size());
+    EXPECT_EQ(m.assembly, Assembly::Lines);
 
     for (int loop = 0; loop < 33; ++loop) {
         std::vector<int> straight;
@@ -114,21 +114,21 @@ TEST(RectangleArc, EveryLoopHasFiveStraightSegmentsBetweenTheCorners) {
             const int v = (loop * 255 + s) * 2;
             ASSERT_EQ(m.indices[v], v);
             ASSERT_EQ(m.indices[v + 1], v + 1);
-            if (m.uv[v].x != m.uv[v + 1].x || m.uv[v].y != m.uv[v + 1].y) straight.push_back(s);
+            if (m.texCoords[v].x != m.texCoords[v + 1].x || m.texCoords[v].y != m.texCoords[v + 1].y) straight.push_back(s);
         }
         EXPECT_EQ(straight, (std::vector<int>{0, 63, 127, 191, 254})) << "loop " << loop;
     }
     // The two vertices at the top of the circle: angle 0 has the selector (0, 1), the
     // full turn (whose single-precision sine is just above 0) has (1, 1).
-    EXPECT_EQ(m.uv[0].x, 0.0f);
-    EXPECT_EQ(m.uv[0].y, 1.0f);
-    EXPECT_EQ(m.uv[509].x, 1.0f);
-    EXPECT_EQ(m.uv[509].y, 1.0f);
+    EXPECT_EQ(m.texCoords[0].x, 0.0f);
+    EXPECT_EQ(m.texCoords[0].y, 1.0f);
+    EXPECT_EQ(m.texCoords[509].x, 1.0f);
+    EXPECT_EQ(m.texCoords[509].y, 1.0f);
     // The side at the largest x joins the top-right corner to the bottom-right one.
-    EXPECT_EQ(m.uv[126].x, 1.0f);
-    EXPECT_EQ(m.uv[126].y, 1.0f);
-    EXPECT_EQ(m.uv[127].x, 1.0f);
-    EXPECT_EQ(m.uv[127].y, 0.0f);
+    EXPECT_EQ(m.texCoords[126].x, 1.0f);
+    EXPECT_EQ(m.texCoords[126].y, 1.0f);
+    EXPECT_EQ(m.texCoords[127].x, 1.0f);
+    EXPECT_EQ(m.texCoords[127].y, 0.0f);
 
     // Normals: zero on the centre loop; the outward direction with the fringe offset
     // in z on the fringe loops.
@@ -137,13 +137,13 @@ TEST(RectangleArc, EveryLoopHasFiveStraightSegmentsBetweenTheCorners) {
     for (int i = 0; i < 3; ++i)
         for (int s = 0; s < 255; s += 17) {
             const int v = (loops[i] * 255 + s) * 2 + 1;
-            const Vec3 n = m.normals[v];
-            const Vec3 p = m.vertices[v];
+            const Vec3 n = m.normalVectors[v];
+            const Vec3 p = m.positions[v];
             EXPECT_EQ(n.x, i == 0 ? 0.0f : p.x);
             EXPECT_EQ(n.y, i == 0 ? 0.0f : p.y);
             EXPECT_EQ(n.z, fringe[i]);
-            EXPECT_EQ(m.uv[v].x, p.x > 0 ? 1.0f : 0.0f);
-            EXPECT_EQ(m.uv[v].y, p.y > 0 ? 1.0f : 0.0f);
+            EXPECT_EQ(m.texCoords[v].x, p.x > 0 ? 1.0f : 0.0f);
+            EXPECT_EQ(m.texCoords[v].y, p.y > 0 ? 1.0f : 0.0f);
             EXPECT_EQ(p.z, 0.0f);
         }
 }
@@ -159,7 +159,7 @@ TEST(RectangleFill, DrawsItsQuadThenExactlyOneOutline) {
     ASSERT_EQ(dl.commands.size(), 2u);
     const DrawCommand& fill = dl.commands[0];
     EXPECT_EQ(fill.type, CommandType::Immediate);
-    EXPECT_EQ(fill.primitive, Primitive::Quads);
+    EXPECT_EQ(fill.assembly, Assembly::Quads);
     EXPECT_EQ(fill.shader, e.ShaderAt("Gfx/Shader/GfxShader"));
     ASSERT_EQ(fill.count, 4);
     const float expected[4][2] = {{-0.4f, -0.3f}, {-0.4f + 0.8f, -0.3f}, {-0.4f + 0.8f, -0.3f + 0.5f}, {-0.4f, -0.3f + 0.5f}};
@@ -194,8 +194,8 @@ TEST(RectangleArcFill, BandsAndFansCoverTheRoundedRectangleOnce) {
         ASSERT_EQ(dl.commands.size(), 2u);
         const DrawCommand& bands = dl.commands[0];
         const DrawCommand& fans = dl.commands[1];
-        EXPECT_EQ(bands.primitive, Primitive::Quads);
-        EXPECT_EQ(fans.primitive, Primitive::Triangles);
+        EXPECT_EQ(bands.assembly, Assembly::Quads);
+        EXPECT_EQ(fans.assembly, Assembly::Triangles);
         ASSERT_EQ(bands.count, 12);
         ASSERT_EQ(fans.count, 192);
 

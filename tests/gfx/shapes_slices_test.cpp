@@ -88,11 +88,11 @@ TEST(CircleSlice, MeshIsTheCircleOutlineWithEachSegmentsTurnInV) {
     ShapeEngine e;
     GFX::DrawCircleSlice({}, kRed, 0, 1, 0.1f, 0.2f);
     const Mesh& m = *GFX::CircleSliceMesh;
-    ASSERT_EQ(m.vertices.size(), 33u * 255 * 2);
-    ASSERT_EQ(m.normals.size(), m.vertices.size());
-    ASSERT_EQ(m.uv.size(), m.vertices.size());
-    ASSERT_EQ(m.indices.size(), m.vertices.size());
-    EXPECT_EQ(m.topology, Topology::Lines);
+    ASSERT_EQ(m.positions.size(), 33u * 255 * 2);
+    ASSERT_EQ(m.normalVectors.size(), m.positions.size());
+    ASSERT_EQ(m.texCoords.size(), m.positions.size());
+    ASSERT_EQ(m.indices.size(), m.positions.size());
+    EXPECT_EQ(m.assembly, Assembly::Lines);
     for (size_t i = 0; i < m.indices.size(); ++i) ASSERT_EQ(m.indices[i], (int)i);
 
     for (int loop = 0; loop < 33; ++loop) {
@@ -101,18 +101,18 @@ TEST(CircleSlice, MeshIsTheCircleOutlineWithEachSegmentsTurnInV) {
             for (int end = 0; end < 2; ++end) {
                 const int v = (loop * 255 + s) * 2 + end;
                 const float theta = (float)(s + end) * kTwoPi / 255.0f;
-                ASSERT_EQ(m.vertices[v].x, std::sin(theta)) << v;
-                ASSERT_EQ(m.vertices[v].y, std::cos(theta)) << v;
-                ASSERT_EQ(m.vertices[v].z, 0.0f);
-                ASSERT_EQ(m.uv[v].x, fringe) << v;
-                ASSERT_FLOAT_EQ(m.uv[v].y, s / 255.0f) << v;
-                const Vec3 n = m.normals[v];
+                ASSERT_EQ(m.positions[v].x, std::sin(theta)) << v;
+                ASSERT_EQ(m.positions[v].y, std::cos(theta)) << v;
+                ASSERT_EQ(m.positions[v].z, 0.0f);
+                ASSERT_EQ(m.texCoords[v].x, fringe) << v;
+                ASSERT_FLOAT_EQ(m.texCoords[v].y, s / 255.0f) << v;
+                const Vec3 n = m.normalVectors[v];
                 if (loop == 0) {
                     ASSERT_EQ(n.x, 0.0f);
                     ASSERT_EQ(n.y, 0.0f);
                 } else {
-                    ASSERT_EQ(n.x, m.vertices[v].x);
-                    ASSERT_EQ(n.y, m.vertices[v].y);
+                    ASSERT_EQ(n.x, m.positions[v].x);
+                    ASSERT_EQ(n.y, m.positions[v].y);
                 }
                 ASSERT_EQ(n.z, 0.0f);
             }
@@ -129,7 +129,7 @@ TEST(CircleSliceFill, SixtyFourQuadsCoverTheSliceUpToItsLastEdge) {
     ASSERT_EQ(e.ctx.drawList.commands.size(), 1u);
     const DrawCommand& c = e.ctx.drawList.commands[0];
     EXPECT_EQ(c.type, CommandType::Immediate);
-    EXPECT_EQ(c.primitive, Primitive::Quads);
+    EXPECT_EQ(c.assembly, Assembly::Quads);
     EXPECT_EQ(c.shader, e.ShaderAt("Gfx/Shader/GfxShader"));
     EXPECT_EQ(e.ctx.drawList.ProjectionOf(c), Mat4::Ortho(0, 1, 0, 1, -1, 100));
     EXPECT_EQ(e.ctx.graphics.Projection(), Mat4::Identity());  // restored
@@ -251,10 +251,10 @@ TEST(Rotator, MeshLayersWidenTheSeventyFiveDashes) {
     ShapeEngine e;
     GFX::DrawRotator({}, kRed, 0.3f, 0.4f);
     const Mesh& m = *GFX::RotatorMesh;
-    ASSERT_EQ(m.vertices.size(), 16u * 300);
-    ASSERT_EQ(m.uv.size(), m.vertices.size());
-    EXPECT_TRUE(m.normals.empty());
-    EXPECT_EQ(m.topology, Topology::Quads);
+    ASSERT_EQ(m.positions.size(), 16u * 300);
+    ASSERT_EQ(m.texCoords.size(), m.positions.size());
+    EXPECT_TRUE(m.normalVectors.empty());
+    EXPECT_EQ(m.assembly, Assembly::Quads);
     ASSERT_EQ(m.indices.size(), 1200u * 4);
 
     // Quad k of layer a joins the pairs 2k and 2k + 1 of that layer.
@@ -282,18 +282,18 @@ TEST(Rotator, MeshLayersWidenTheSeventyFiveDashes) {
         const float angles[4] = {k.from, k.from, k.to, k.to};
         const float us[4] = {k.u0, k.u1, k.u0, k.u1};
         for (int i = 0; i < 4; ++i) {
-            EXPECT_NEAR(std::atan2(m.vertices[b + i].x, m.vertices[b + i].y), angles[i], 1e-6f);
-            EXPECT_NEAR(m.uv[b + i].x, us[i], 1e-7f);
-            EXPECT_EQ(m.uv[b + i].y, k.layer / 16.0f);
+            EXPECT_NEAR(std::atan2(m.positions[b + i].x, m.positions[b + i].y), angles[i], 1e-6f);
+            EXPECT_NEAR(m.texCoords[b + i].x, us[i], 1e-7f);
+            EXPECT_EQ(m.texCoords[b + i].y, k.layer / 16.0f);
         }
     }
     // Layer 0 is exact: the dash starts straight up.
-    EXPECT_EQ(m.vertices[0].x, 0.0f);
-    EXPECT_EQ(m.vertices[0].y, 1.0f);
-    EXPECT_EQ(m.uv[0].x, 0.0f);
-    EXPECT_EQ(m.uv[1].x, 1.0f);
+    EXPECT_EQ(m.positions[0].x, 0.0f);
+    EXPECT_EQ(m.positions[0].y, 1.0f);
+    EXPECT_EQ(m.texCoords[0].x, 0.0f);
+    EXPECT_EQ(m.texCoords[1].x, 1.0f);
     // The last dash of a layer ends a gap's length before the turn is complete.
-    EXPECT_NEAR(std::atan2(m.vertices[298].x, m.vertices[298].y), -dash, 1e-5f);
+    EXPECT_NEAR(std::atan2(m.positions[298].x, m.positions[298].y), -dash, 1e-5f);
 }
 
 TEST(Shapes, FirstCallMakesMaterialAndMeshLaterCallsNeither) {

@@ -59,7 +59,7 @@ struct ShapeEngine : testing_support::Engine {
     }
 
     const engine::ImmediateVertex& VertexOf(const engine::DrawCommand& c, int i) const {
-        return ctx.drawList.vertices[c.first + i];
+        return ctx.drawList.immediateVertices[c.first + i];
     }
 };
 

@@ -55,7 +55,7 @@ TEST(IntroWithMusic, DiscPulsesAndPeaksEmitRingsUntilTheMusicEnds) {
         testing_support::Engine e(700, 500);
         app::RegisterScenes(e.ctx);
         ASSERT_EQ(e.ctx.SceneNames().front(), app::kIntroScene);  // the program's start scene
-        ASSERT_TRUE(e.ctx.LoadSceneNow(app::kIntroScene));
+        ASSERT_TRUE(e.ctx.StartSceneNow(app::kIntroScene));
         const Shader* fill = e.ctx.resources.LoadShader("Gfx/Shader/CircleFillShader").get();
         const Shader* band = e.ctx.resources.LoadShader("Gfx/Shader/CircleBarShader").get();
         ASSERT_NE(fill, nullptr);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_player.h"
 #include "gfx/gfx.h"
 #include "intro/intro.h"
 #include "support/fixture.h"
@@ -45,7 +45,7 @@ inline const char* const kShaders[] = {
 struct IntroEngine : testing_support::Engine {
     // `clip` empty: the intro has a player with nothing to play.
     explicit IntroEngine(engine::AudioClipHandle clip, int width = 1400, int height = 1000,
-                         std::function<void(Zuvor::INTRO&, engine::AudioSource&)> setUp = {})
+                         std::function<void(Zuvor::INTRO&, engine::AudioPlayer&)> setUp = {})
         : Engine(width, height, false) {
         Ostra::GFX::ResetSlots();
         for (const char* path : kShaders) ctx.resources.Provide(path, std::make_shared<engine::Shader>());
@@ -58,7 +58,7 @@ struct IntroEngine : testing_support::Engine {
         Build(
             [&](engine::Scene& s) {
                 engine::SceneObject* o = s.CreateObject("Intro");
-                player = o->AddComponent<engine::AudioSource>();
+                player = o->AddComponent<engine::AudioPlayer>();
                 player->clip = clip;
                 intro = o->AddComponent<Zuvor::INTRO>();
                 intro->DuridaLogoTexture = logo;
@@ -82,8 +82,8 @@ struct IntroEngine : testing_support::Engine {
     const engine::DrawList& Repaint(float amplitude) {
         Probe().AudioAmplitude() = amplitude;
         ctx.drawList.Clear();
-        ctx.gui.SetEvent({engine::EventType::Repaint, {}});
-        intro->OnGui();
+        ctx.gui.SetEvent({engine::GuiEventKind::Paint, {}});
+        intro->GuiPass();
         ctx.gui.SetEvent({});
         return ctx.drawList;
     }
@@ -111,7 +111,7 @@ struct IntroEngine : testing_support::Engine {
 
     engine::TextureHandle logo, arrow, arrowPoint;
     Zuvor::INTRO* intro = nullptr;
-    engine::AudioSource* player = nullptr;
+    engine::AudioPlayer* player = nullptr;
 };
 
 // A music clip long enough for any logic test.

@@ -24,7 +24,7 @@ TEST(Intro, CreationLoadsTheArrowsAndSunMaterialAndStartsWithoutRings) {
     ASSERT_NE(p.SunMaterial(), nullptr);
     EXPECT_EQ(p.SunMaterial()->GetShader().get(), e.ShaderAt("Intro/Shader/SunShader"));
     ASSERT_NE(p.SunMesh(), nullptr);
-    EXPECT_EQ(p.SunMesh()->vertices.size(), 36u);
+    EXPECT_EQ(p.SunMesh()->positions.size(), 36u);
     EXPECT_TRUE(p.Rings().empty());
     EXPECT_EQ(p.Alpha(), 0.0f);
     EXPECT_TRUE(p.FlashUpFlag());
@@ -137,7 +137,7 @@ TEST(IntroDrawing, RepaintDrawsInOrderWithItsTints) {
 
     const auto& c = dl.commands;
     ASSERT_EQ(c.size(), 9u);
-    EXPECT_EQ(c[0].texture, e.ctx.gui.WhiteTexture().get());
+    EXPECT_EQ(c[0].texture, e.ctx.gui.PlainWhite().get());
     EXPECT_EQ(c[0].rect, (Rect{0, 0, 1400, 1000}));
     EXPECT_EQ(c[0].color, (Color{1, 1, 1, before}));
     EXPECT_EQ(c[1].shader, e.ShaderAt("Gfx/Shader/CircleFillShader"));
@@ -202,7 +202,7 @@ TEST(IntroFade, FadeInEndsAboveOneUnclampedAndStands) {
 // Fading in, a tap on the arrow, fading out with the music, and the load asked for in
 // the first repaint that finds the fade level at or below 0.
 TEST(IntroFade, TapOnTheArrowFadesOutWithTheMusicThenLoadsTheGameScene) {
-    IntroEngine e(LongMusic(), 1400, 1000, [](Zuvor::INTRO&, AudioSource& music) { music.SetVolume(0.7f); });
+    IntroEngine e(LongMusic(), 1400, 1000, [](Zuvor::INTRO&, AudioPlayer& music) { music.SetVolume(0.7f); });
     auto p = e.Probe();
     e.Steps(30);
     EXPECT_NEAR(p.Alpha(), 0.5f, 1e-5f);

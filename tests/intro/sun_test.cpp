@@ -22,42 +22,42 @@ TEST(SunMesh, TwelveRaysFillEveryOtherWedgeOutToRadiusOneAndAHalf) {
     IntroEngine e(LongMusic());
     e.Create();
     const Mesh& m = *e.Probe().SunMesh();
-    ASSERT_EQ(m.vertices.size(), 36u);
-    ASSERT_EQ(m.colors.size(), 36u);
+    ASSERT_EQ(m.positions.size(), 36u);
+    ASSERT_EQ(m.vertexColors.size(), 36u);
     ASSERT_EQ(m.indices.size(), 36u);
-    EXPECT_TRUE(m.normals.empty());
-    EXPECT_TRUE(m.uv.empty());
-    EXPECT_EQ(m.topology, Topology::Triangles);
+    EXPECT_TRUE(m.normalVectors.empty());
+    EXPECT_TRUE(m.texCoords.empty());
+    EXPECT_EQ(m.assembly, Assembly::Triangles);
     for (int i = 0; i < 36; ++i) {
         EXPECT_EQ(m.indices[i], i);
-        EXPECT_EQ(m.colors[i], (Color{1, 1, 1, 1}));
-        if (i % 3 == 0) ExpectAt(m.vertices[i], 0, 0, 0);
-        else EXPECT_NEAR(std::hypot(m.vertices[i].x, m.vertices[i].y), 1.5f, 1e-5f);
+        EXPECT_EQ(m.vertexColors[i], (Color{1, 1, 1, 1}));
+        if (i % 3 == 0) ExpectAt(m.positions[i], 0, 0, 0);
+        else EXPECT_NEAR(std::hypot(m.positions[i].x, m.positions[i].y), 1.5f, 1e-5f);
     }
-    ExpectAt(m.vertices[1], 0, 1.5f);
-    ExpectAt(m.vertices[2], 0.38823f, 1.44889f);
-    ExpectAt(m.vertices[4], 0.75f, 1.29904f);
-    ExpectAt(m.vertices[5], 1.06066f, 1.06066f);
+    ExpectAt(m.positions[1], 0, 1.5f);
+    ExpectAt(m.positions[2], 0.38823f, 1.44889f);
+    ExpectAt(m.positions[4], 0.75f, 1.29904f);
+    ExpectAt(m.positions[5], 1.06066f, 1.06066f);
     // Ray 11 at 330 and 345 degrees.
-    ExpectAt(m.vertices[34], -0.75f, 1.29904f);
-    ExpectAt(m.vertices[35], -0.38823f, 1.44889f);
+    ExpectAt(m.positions[34], -0.75f, 1.29904f);
+    ExpectAt(m.positions[35], -0.38823f, 1.44889f);
 }
 
 TEST(SunMesh, OneRayIsFlatAndNoRaysIsEmpty) {
-    IntroEngine one(LongMusic(), 1400, 1000, [](Zuvor::INTRO& intro, AudioSource&) { intro.SunCount = 1; });
+    IntroEngine one(LongMusic(), 1400, 1000, [](Zuvor::INTRO& intro, AudioPlayer&) { intro.SunCount = 1; });
     one.Create();
     const Mesh& m = *one.Probe().SunMesh();
-    ASSERT_EQ(m.vertices.size(), 3u);
-    ExpectAt(m.vertices[0], 0, 0, 0);
-    ExpectAt(m.vertices[1], 0, 1.5f, 0);
-    ExpectAt(m.vertices[2], 0, -1.5f);
+    ASSERT_EQ(m.positions.size(), 3u);
+    ExpectAt(m.positions[0], 0, 0, 0);
+    ExpectAt(m.positions[1], 0, 1.5f, 0);
+    ExpectAt(m.positions[2], 0, -1.5f);
     EXPECT_EQ(m.indices, (std::vector<int>{0, 1, 2}));
 
-    IntroEngine none(LongMusic(), 1400, 1000, [](Zuvor::INTRO& intro, AudioSource&) { intro.SunCount = 0; });
+    IntroEngine none(LongMusic(), 1400, 1000, [](Zuvor::INTRO& intro, AudioPlayer&) { intro.SunCount = 0; });
     none.Create();
     const Mesh& empty = *none.Probe().SunMesh();
-    EXPECT_TRUE(empty.vertices.empty());
-    EXPECT_TRUE(empty.colors.empty());
+    EXPECT_TRUE(empty.positions.empty());
+    EXPECT_TRUE(empty.vertexColors.empty());
     EXPECT_TRUE(empty.indices.empty());
 }
 
@@ -73,14 +73,14 @@ TEST(SunMesh, RebuildClearsAndReusesTheSameMesh) {
     EXPECT_EQ(p.SunMesh().get(), first);
     EXPECT_EQ(e.ctx.meshesCreated, made);
     EXPECT_GT(first->version, version);  // the renderer uploads it again
-    ASSERT_EQ(first->vertices.size(), 9u);
-    EXPECT_EQ(first->colors.size(), 9u);
+    ASSERT_EQ(first->positions.size(), 9u);
+    EXPECT_EQ(first->vertexColors.size(), 9u);
     EXPECT_EQ(first->indices.size(), 9u);
-    ExpectAt(first->vertices[4], std::sin(2 * 3.1415927f / 3) * 1.5f, std::cos(2 * 3.1415927f / 3) * 1.5f);
+    ExpectAt(first->positions[4], std::sin(2 * 3.1415927f / 3) * 1.5f, std::cos(2 * 3.1415927f / 3) * 1.5f);
 }
 
 TEST(SunMesh, DrawsWithItsCentreInWhiteButNotInTheIntrosPasses) {
-    IntroEngine e(LongMusic(), 1400, 1000, [](Zuvor::INTRO& intro, AudioSource&) { intro.SunCenter = {0.25f, -0.5f}; });
+    IntroEngine e(LongMusic(), 1400, 1000, [](Zuvor::INTRO& intro, AudioPlayer&) { intro.SunCenter = {0.25f, -0.5f}; });
     e.Steps(3);
     EXPECT_TRUE(e.DrawsWith("Intro/Shader/SunShader").empty());
 

@@ -94,7 +94,7 @@ void main() { o_Color = v_Color * Color; }
     // An immediate quad over the whole target in clip coordinates.
     void FullQuad(const Color& vertexColor) {
         Graphics& g = ctx_->graphics;
-        g.Begin(Primitive::Quads);
+        g.Begin(Assembly::Quads);
         g.SetColor(vertexColor);
         g.Vertex(-1, -1, 0);
         g.Vertex(1, -1, 0);
@@ -140,7 +140,7 @@ TEST_F(GlRendererTest, TintMultipliesTextureColourAndAlpha) {
     }
     // The draw lands in its pixel rectangle only (origin top-left).
     ctx_->gui.color = {1, 1, 1, 1};
-    ctx_->gui.DrawTexture(Rect{16, 8, 16, 8}, ctx_->gui.WhiteTexture());
+    ctx_->gui.DrawTexture(Rect{16, 8, 16, 8}, ctx_->gui.PlainWhite());
     Render();
     Expect(At(16, 8), 255, 255, 255, "inside, top-left texel");
     Expect(At(31, 15), 255, 255, 255, "inside, bottom-right texel");
@@ -166,7 +166,7 @@ TEST_F(GlRendererTest, TexCoordRectanglesStartBottomLeftAndRepeat) {
     };
     for (const Case& c : cases) {
         ctx_->gui.color = {1, 1, 1, 1};
-        ctx_->gui.DrawTextureWithTexCoords(Rect{0, 0, kW, kH}, c.texture, c.uv);
+        ctx_->gui.DrawTextureRegion(Rect{0, 0, kW, kH}, c.texture, c.uv);
         Render();
         if (c.texture == horizontal) {
             Expect(At(8, 32), c.left.r, c.left.g, c.left.b, "left");
@@ -221,10 +221,10 @@ TEST_F(GlRendererTest, DrawsWithZeroAlphaUnderBlendingAreSkipped) {
     auto opaque = ctx_->MakeMaterial(ColorShader(false));
     // GUI draw with a transparent tint.
     ctx_->gui.color = {1, 1, 1, 0};
-    ctx_->gui.DrawTexture(Rect{0, 0, kW, kH}, ctx_->gui.WhiteTexture());
+    ctx_->gui.DrawTexture(Rect{0, 0, kW, kH}, ctx_->gui.PlainWhite());
     // Immediate draw whose "Color" has alpha 0, under blending.
     blend->SetColor("Color", {1, 1, 1, 0});
-    blend->SetPass(0);
+    blend->ActivatePass(0);
     FullQuad({1, 1, 1, 1});
     Render();
     EXPECT_EQ(renderer_->DrawCalls(), 0);
@@ -233,7 +233,7 @@ TEST_F(GlRendererTest, DrawsWithZeroAlphaUnderBlendingAreSkipped) {
 
     // Without blending the same colour is written as it is: the draw must happen.
     opaque->SetColor("Color", {1, 0, 0, 0});
-    opaque->SetPass(0);
+    opaque->ActivatePass(0);
     FullQuad({1, 1, 1, 1});
     Render();
     EXPECT_EQ(renderer_->DrawCalls(), 1);
@@ -243,26 +243,26 @@ TEST_F(GlRendererTest, DrawsWithZeroAlphaUnderBlendingAreSkipped) {
 TEST_F(GlRendererTest, ImmediateAndMeshDrawsUseTheirMaterialAndMatrices) {
     auto material = ctx_->MakeMaterial(ColorShader(true));
     material->SetColor("Color", {0, 1, 0, 1});
-    material->SetPass(0);
+    material->ActivatePass(0);
     Graphics& g = ctx_->graphics;
     // Immediate triangles in the 0..1 orthographic space: the lower-left half.
-    g.PushMatrix();
-    g.LoadOrtho();
-    g.Begin(Primitive::Triangles);
+    g.SaveTransform();
+    g.SetOrthographic();
+    g.Begin(Assembly::Triangles);
     g.SetColor({1, 1, 1, 1});
     g.Vertex(0, 0, 0);
     g.Vertex(1, 0, 0);
     g.Vertex(0, 1, 0);
     g.End();
-    g.PopMatrix();
+    g.RestoreTransform();
     // A quad mesh without colours (opaque white by default), placed by its model matrix
     // at clip x and y 0.5 to 1 (the projection is back to identity), drawn blue.
     auto mesh = ctx_->MakeMesh();
-    mesh->vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    mesh->SetIndices({0, 1, 2, 3}, Topology::Quads);
+    mesh->positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    mesh->SetIndexList({0, 1, 2, 3}, Assembly::Quads);
     material->SetColor("Color", {0, 0, 1, 1});
-    material->SetPass(0);
-    g.DrawMeshNow(mesh, Mat4::Translate(0.5f, 0.5f, 0) * Mat4::Scale(0.5f, 0.5f, 1));
+    material->ActivatePass(0);
+    g.DrawMesh(mesh, Mat4::Translate(0.5f, 0.5f, 0) * Mat4::Scale(0.5f, 0.5f, 1));
     Render();
     EXPECT_EQ(renderer_->DrawCalls(), 2);
     Expect(At(8, 56), 0, 255, 0, "triangle, bottom-left");
@@ -272,11 +272,11 @@ TEST_F(GlRendererTest, ImmediateAndMeshDrawsUseTheirMaterialAndMatrices) {
     EXPECT_EQ(renderer_->Stats().uploads, 1);  // the mesh; the material has no texture
 
     // Drawn again unchanged it is not uploaded again; a new version is.
-    g.DrawMeshNow(mesh, Mat4::Identity());
+    g.DrawMesh(mesh, Mat4::Identity());
     Render();
     EXPECT_EQ(renderer_->Stats().uploads, 0);
-    mesh->SetIndices({0, 1, 2}, Topology::Triangles);
-    g.DrawMeshNow(mesh, Mat4::Identity());
+    mesh->SetIndexList({0, 1, 2}, Assembly::Triangles);
+    g.DrawMesh(mesh, Mat4::Identity());
     Render();
     EXPECT_EQ(renderer_->Stats().uploads, 1);
 }
@@ -284,10 +284,10 @@ TEST_F(GlRendererTest, ImmediateAndMeshDrawsUseTheirMaterialAndMatrices) {
 TEST_F(GlRendererTest, ViewportsRenderTargetsAndClears) {
     auto material = ctx_->MakeMaterial(ColorShader(true));
     material->SetColor("Color", {1, 1, 1, 1});
-    material->SetPass(0);
+    material->ActivatePass(0);
     Graphics& g = ctx_->graphics;
     // A clear of a render target leaves the screen alone.
-    auto target = std::make_shared<RenderTexture>();
+    auto target = std::make_shared<RenderTarget>();
     target->width = 16;
     target->height = 16;
     g.SetRenderTarget(target);

@@ -26,7 +26,7 @@ public:
     // Registers the definition under `name` and builds the scene at once.
     void Build(engine::SceneDefinition definition, const std::string& name = "Test") {
         ctx.RegisterScene(name, std::move(definition));
-        ctx.LoadSceneNow(name);
+        ctx.StartSceneNow(name);
     }
 
     void Down(float x, float y, int id = 0) { events.push_back({engine::PointerEvent::Down, x, y, id}); }

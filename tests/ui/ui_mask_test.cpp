@@ -44,19 +44,19 @@ TEST(Mask, QuadCornersSpanMinusOneToOneFromTheTopLeft) {
         ASSERT_EQ(dl.commands.size(), 1u);
         const DrawCommand& c = dl.commands[0];
         EXPECT_EQ(c.type, CommandType::Immediate);
-        EXPECT_EQ(c.primitive, Primitive::Quads);
+        EXPECT_EQ(c.assembly, Assembly::Quads);
         EXPECT_EQ(c.shader, e.shader.get());
         ASSERT_EQ(c.count, 4);
         // Top left, top right, bottom right, bottom left; v = 1 along the top edge.
         const float corners[4][4] = {
             {k.x0, k.y0, 0, 1}, {k.x1, k.y0, 1, 1}, {k.x1, k.y1, 1, 0}, {k.x0, k.y1, 0, 0}};
         for (int i = 0; i < 4; ++i) {
-            const ImmediateVertex& v = dl.vertices[c.first + i];
+            const ImmediateVertex& v = dl.immediateVertices[c.first + i];
             EXPECT_NEAR(v.position.x, corners[i][0], 1e-6f) << k.w << "x" << k.h << " corner " << i;
             EXPECT_NEAR(v.position.y, corners[i][1], 1e-6f) << k.w << "x" << k.h << " corner " << i;
             EXPECT_EQ(v.position.z, 0.0f);
-            EXPECT_EQ(v.uv.x, corners[i][2]);
-            EXPECT_EQ(v.uv.y, corners[i][3]);
+            EXPECT_EQ(v.texCoords.x, corners[i][2]);
+            EXPECT_EQ(v.texCoords.y, corners[i][3]);
         }
         EXPECT_EQ(dl.ParamOf(c, "SourceTexture")->texture, source.get());
         EXPECT_EQ(dl.ParamOf(c, "MaskTexture")->texture, mask.get());

@@ -44,11 +44,11 @@ struct NumbersEngine : testing_support::Engine {
             EXPECT_EQ(c.rect.y, area.y * 2);
             EXPECT_EQ(c.rect.width, area.width * 2);
             EXPECT_EQ(c.rect.height, area.height * 2);
-            EXPECT_EQ(c.uv.y, 0.0f);
-            EXPECT_EQ(c.uv.width, 0.1f);
-            EXPECT_EQ(c.uv.height, 1.0f);
-            const int digit = (int)std::lround(c.uv.x * 10);
-            EXPECT_EQ(c.uv.x, (float)digit * 0.1f);
+            EXPECT_EQ(c.texCoords.y, 0.0f);
+            EXPECT_EQ(c.texCoords.width, 0.1f);
+            EXPECT_EQ(c.texCoords.height, 1.0f);
+            const int digit = (int)std::lround(c.texCoords.x * 10);
+            EXPECT_EQ(c.texCoords.x, (float)digit * 0.1f);
             out.push_back({(int)std::lround(cell), digit});
         }
         return out;

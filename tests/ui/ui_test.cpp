@@ -23,8 +23,8 @@ void ExpectRect(Rect got, Rect want) {
 // Records what ControlTest says in every GUI pass of a frame.
 struct ControlProbe : Component {
     Rect area;
-    std::vector<std::pair<EventType, bool>> seen;
-    void OnGui() override { seen.push_back({Ctx().gui.CurrentEvent().type, UI::ControlTest(area)}); }
+    std::vector<std::pair<GuiEventKind, bool>> seen;
+    void GuiPass() override { seen.push_back({Ctx().gui.CurrentEvent().type, UI::ControlTest(area)}); }
     int Hits() const {
         int n = 0;
         for (auto& s : seen) n += s.second;
@@ -81,7 +81,7 @@ TEST(IntroScreen, TextureAndLabelDrawsLandOnTheMappedRectangleWithTheCurrentTint
     EXPECT_EQ(commands[0].type, CommandType::GuiTexture);
     EXPECT_EQ(commands[0].texture, texture.get());
     EXPECT_EQ(commands[0].rect, (Rect{1400, 1000, 280, 200}));
-    EXPECT_EQ(commands[0].uv, (Rect{0, 0, 1, 1}));
+    EXPECT_EQ(commands[0].texCoords, (Rect{0, 0, 1, 1}));
     EXPECT_EQ(commands[0].color, (Color{0.5f, 1, 1, 0.25f}));
     EXPECT_EQ(e.ctx.gui.color, (Color{0.5f, 1, 1, 0.25f}));  // the tint is the caller's to set
     EXPECT_EQ(commands[1].type, CommandType::Label);
@@ -125,12 +125,12 @@ TEST(IntroScreen, ControlTestIsTrueOnlyForAReleaseStrictlyInside) {
         EXPECT_EQ(probe->Hits(), k.hits);
         for (auto& [type, hit] : probe->seen) {
             if (hit) {
-                EXPECT_EQ(type, EventType::MouseUp);
+                EXPECT_EQ(type, GuiEventKind::PointerRelease);
             }
         }
         // The repaint after the release is not a release.
         ASSERT_FALSE(probe->seen.empty());
-        EXPECT_EQ(probe->seen.back().first, EventType::Repaint);
+        EXPECT_EQ(probe->seen.back().first, GuiEventKind::Paint);
         EXPECT_FALSE(probe->seen.back().second);
     }
 }

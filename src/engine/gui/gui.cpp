@@ -8,33 +8,33 @@ namespace engine {
 Gui::Gui(Context& ctx) : ctx_(ctx), white_(Resources::CreateTexture(4, 4)) {}
 
 bool Gui::Recording() const {
-    return event_.type == EventType::Repaint || event_.type == EventType::None;
+    return event_.type == GuiEventKind::Paint || event_.type == GuiEventKind::None;
 }
 
 void Gui::DrawTexture(const Rect& pixels, const TextureHandle& texture) {
-    DrawTextureWithTexCoords(pixels, texture, Rect{0, 0, 1, 1});
+    DrawTextureRegion(pixels, texture, Rect{0, 0, 1, 1});
 }
 
 void Gui::DrawTexture(const Rect& pixels, const Texture* texture) {
-    DrawTextureWithTexCoords(pixels, texture, Rect{0, 0, 1, 1});
+    DrawTextureRegion(pixels, texture, Rect{0, 0, 1, 1});
 }
 
-void Gui::DrawTextureWithTexCoords(const Rect& pixels, const TextureHandle& texture, const Rect& uv) {
+void Gui::DrawTextureRegion(const Rect& pixels, const TextureHandle& texture, const Rect& texCoords) {
     if (!texture || !Recording()) return;
     // The frame is rendered after a scene change may have ended the texture's owner:
     // keep it until the list is cleared. Runs of one texture cost one reference.
     DrawList& dl = ctx_.drawList;
     if (dl.keepAlive.empty() || dl.keepAlive.back().get() != texture.get()) dl.keepAlive.push_back(texture);
-    DrawTextureWithTexCoords(pixels, texture.get(), uv);
+    DrawTextureRegion(pixels, texture.get(), texCoords);
 }
 
-void Gui::DrawTextureWithTexCoords(const Rect& pixels, const Texture* texture, const Rect& uv) {
+void Gui::DrawTextureRegion(const Rect& pixels, const Texture* texture, const Rect& texCoords) {
     if (!texture || !Recording()) return;
     DrawCommand c;
     c.type = CommandType::GuiTexture;
     c.texture = texture;
     c.rect = pixels;
-    c.uv = uv;
+    c.texCoords = texCoords;
     c.color = color;
     ctx_.drawList.commands.push_back(c);
 }

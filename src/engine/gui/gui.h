@@ -13,11 +13,12 @@ namespace engine {
 
 class Context;
 
-enum class EventType { None, Layout, Repaint, MouseDown, MouseUp, MouseDrag };
+// Arrange passes let components measure and hit-test; Paint passes also record draws.
+enum class GuiEventKind { None, Arrange, Paint, PointerPress, PointerRelease, PointerDrag };
 
 struct GuiEvent {
-    EventType type = EventType::None;
-    Vec2 mousePosition;  // pixels, origin top-left
+    GuiEventKind type = GuiEventKind::None;
+    Vec2 pointer;  // pixels, origin top-left
 };
 
 class Gui {
@@ -37,11 +38,11 @@ public:
     // The texture-coordinate rectangle (u, v, w, h) has its origin at the picture's
     // bottom-left corner and grows upwards; (u, v) lands on the pixel rectangle's
     // bottom-left corner. Coordinates outside 0..1 wrap: textures repeat.
-    void DrawTextureWithTexCoords(const Rect& pixels, const TextureHandle& texture, const Rect& uv);
-    void DrawTextureWithTexCoords(const Rect& pixels, const Texture* texture, const Rect& uv);
+    void DrawTextureRegion(const Rect& pixels, const TextureHandle& texture, const Rect& texCoords);
+    void DrawTextureRegion(const Rect& pixels, const Texture* texture, const Rect& texCoords);
     void Label(const Rect& pixels, std::string_view text, const LabelStyle& style);
 
-    const TextureHandle& WhiteTexture() const { return white_; }
+    const TextureHandle& PlainWhite() const { return white_; }
 
 private:
     bool Recording() const;

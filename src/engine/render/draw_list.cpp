@@ -5,7 +5,7 @@ namespace engine {
 
 void DrawList::Clear() {
     commands.clear();
-    vertices.clear();
+    immediateVertices.clear();
     params.clear();
     matrices.clear();
     text.clear();

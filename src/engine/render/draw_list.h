@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/render/assembly.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/resources/assets.h"
@@ -21,11 +22,9 @@ enum class CommandType : uint8_t {
     Immediate,     // vertices sent between Begin and End, drawn with the active material pass
     MeshDraw,      // a mesh drawn now with the active material pass and a matrix
     Viewport,      // viewport in pixels, origin bottom-left
-    RenderTarget,  // switch to a render target (nullptr: the screen)
+    SwitchTarget,  // switch to a render target (nullptr: the screen)
     Clear,         // clear the active target to a colour
 };
-
-enum class Primitive : uint8_t { Lines, Quads, Triangles };
 
 enum class TextAlign : uint8_t { Left, Center, Right };
 
@@ -38,20 +37,20 @@ struct LabelStyle {
 struct ImmediateVertex {
     Vec3 position;
     Vec3 normal;
-    Vec2 uv;
+    Vec2 texCoords;
     Color color;
 };
 
 struct DrawCommand {
     CommandType type = CommandType::GuiTexture;
-    Primitive primitive = Primitive::Triangles;  // Immediate
+    Assembly assembly = Assembly::Triangles;  // Immediate
     LabelStyle style;                            // Label
     const Texture* texture = nullptr;            // GuiTexture
     Rect rect;   // GuiTexture and Label: pixels, top-left; Viewport: pixels, bottom-left
-    Rect uv{0, 0, 1, 1};  // GuiTexture: (u, v) at the rectangle's bottom-left corner
+    Rect texCoords{0, 0, 1, 1};  // GuiTexture: (u, v) at the rectangle's bottom-left corner
     Color color;          // GuiTexture: tint; Clear: colour
     const Mesh* mesh = nullptr;                  // MeshDraw
-    const RenderTexture* target = nullptr;       // RenderTarget
+    const RenderTarget* target = nullptr;        // SwitchTarget
     const Shader* shader = nullptr;              // Immediate and MeshDraw
     int first = 0, count = 0;          // Immediate: vertices; Label: characters of text
     int paramFirst = 0, paramCount = 0;  // Immediate and MeshDraw: material snapshot
@@ -63,7 +62,7 @@ public:
     void Clear();
 
     std::vector<DrawCommand> commands;
-    std::vector<ImmediateVertex> vertices;
+    std::vector<ImmediateVertex> immediateVertices;
     std::vector<ParamValue> params;
     std::vector<Mat4> matrices;
     std::string text;

@@ -386,7 +386,7 @@ struct GlRenderer::Impl {
         }
         if (&p == &plain && c.type == CommandType::Immediate) {
             for (int i = 0; i < c.count; ++i)
-                if (list.vertices[c.first + i].color.a != 0.0f) return false;
+                if (list.immediateVertices[c.first + i].color.a != 0.0f) return false;
             return true;
         }
         return false;
@@ -400,9 +400,9 @@ struct GlRenderer::Impl {
             return;
         }
         GLsizei count = c.count;
-        if (c.primitive == Primitive::Quads) count -= count % 4;
-        if (c.primitive == Primitive::Lines) count -= count % 2;
-        if (c.primitive == Primitive::Triangles) count -= count % 3;
+        if (c.assembly == Assembly::Quads) count -= count % 4;
+        if (c.assembly == Assembly::Lines) count -= count % 2;
+        if (c.assembly == Assembly::Triangles) count -= count % 3;
         if (count == 0) return;
         SetBlend(p.blend);
         glUseProgram(p.id);
@@ -415,14 +415,14 @@ struct GlRenderer::Impl {
         const char* base = (const char*)(c.first * stride);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(ImmediateVertex, position));
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(ImmediateVertex, normal));
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(ImmediateVertex, uv));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(ImmediateVertex, texCoords));
         glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, base + offsetof(ImmediateVertex, color));
-        if (c.primitive == Primitive::Quads) {
+        if (c.assembly == Assembly::Quads) {
             EnsureQuadIndices((size_t)count / 4);
             glBindVertexArray(immVao);
             glDrawElements(GL_TRIANGLES, count / 4 * 6, GL_UNSIGNED_INT, nullptr);
         } else {
-            glDrawArrays(c.primitive == Primitive::Lines ? GL_LINES : GL_TRIANGLES, 0, count);
+            glDrawArrays(c.assembly == Assembly::Lines ? GL_LINES : GL_TRIANGLES, 0, count);
         }
         ++stats->drawCalls;
         glBindVertexArray(0);
@@ -439,7 +439,7 @@ struct GlRenderer::Impl {
         }
         ++stats->uploads;
         g.version = m->version;
-        const size_t n = m->vertices.size();
+        const size_t n = m->positions.size();
         glBindVertexArray(g.vao);
         auto attribute = [&](int loc, const void* data, size_t count, int comps) {
             g.has[loc] = n > 0 && count == n;
@@ -452,10 +452,10 @@ struct GlRenderer::Impl {
             glVertexAttribPointer(loc, comps, GL_FLOAT, GL_FALSE, 0, nullptr);
             glEnableVertexAttribArray(loc);
         };
-        attribute(0, m->vertices.data(), m->vertices.size(), 3);
-        attribute(1, m->normals.data(), m->normals.size(), 3);
-        attribute(2, m->uv.data(), m->uv.size(), 2);
-        attribute(3, m->colors.data(), m->colors.size(), 4);
+        attribute(0, m->positions.data(), m->positions.size(), 3);
+        attribute(1, m->normalVectors.data(), m->normalVectors.size(), 3);
+        attribute(2, m->texCoords.data(), m->texCoords.size(), 2);
+        attribute(3, m->vertexColors.data(), m->vertexColors.size(), 4);
         // Indices: quads become triangle pairs; primitives that name a vertex the mesh
         // does not have are dropped rather than handed to the GPU.
         scratchIndices.clear();
@@ -465,14 +465,14 @@ struct GlRenderer::Impl {
             return true;
         };
         const std::vector<int>& ix = m->indices;
-        if (m->topology == Topology::Quads) {
+        if (m->assembly == Assembly::Quads) {
             g.mode = GL_TRIANGLES;
             for (size_t q = 0; q + 4 <= ix.size(); q += 4)
                 if (valid(q, 4))
                     for (int k : {0, 1, 2, 0, 2, 3}) scratchIndices.push_back((uint32_t)ix[q + k]);
         } else {
-            int k = m->topology == Topology::Lines ? 2 : 3;
-            g.mode = m->topology == Topology::Lines ? GL_LINES : GL_TRIANGLES;
+            int k = m->assembly == Assembly::Lines ? 2 : 3;
+            g.mode = m->assembly == Assembly::Lines ? GL_LINES : GL_TRIANGLES;
             for (size_t q = 0; q + k <= ix.size(); q += k)
                 if (valid(q, k))
                     for (int i = 0; i < k; ++i) scratchIndices.push_back((uint32_t)ix[q + i]);
@@ -536,7 +536,7 @@ struct GlRenderer::Impl {
         if (!batching) FlushGui();
     }
 
-    GpuTarget& TargetFor(const RenderTexture* t, int fallbackW, int fallbackH) {
+    GpuTarget& TargetFor(const RenderTarget* t, int fallbackW, int fallbackH) {
         GpuTarget& g = targets[t->uid];
         g.lastUsed = frame;
         int w = t->width > 0 ? t->width : fallbackW, h = t->height > 0 ? t->height : fallbackH;
@@ -746,9 +746,9 @@ void GlRenderer::Render(const DrawList& list) {
     glClear(GL_COLOR_BUFFER_BIT);
 
     // Every immediate vertex of the frame goes up in one buffer.
-    if (!list.vertices.empty()) {
+    if (!list.immediateVertices.empty()) {
         glBindBuffer(GL_ARRAY_BUFFER, d.immVbo);
-        glBufferData(GL_ARRAY_BUFFER, list.vertices.size() * sizeof(ImmediateVertex), list.vertices.data(),
+        glBufferData(GL_ARRAY_BUFFER, list.immediateVertices.size() * sizeof(ImmediateVertex), list.immediateVertices.data(),
                      GL_STREAM_DRAW);
     }
 
@@ -763,8 +763,8 @@ void GlRenderer::Render(const DrawList& list) {
                 }
                 GLuint tex = d.TextureFor(c.texture);
                 // (u, v) at the rectangle's bottom-left corner, (u + w, v + h) at its top-right.
-                d.AddGuiQuad(tex, c.rect.x, c.rect.y, c.rect.x + c.rect.width, c.rect.y + c.rect.height, c.uv.x,
-                             c.uv.y, c.uv.x + c.uv.width, c.uv.y + c.uv.height, c.color, batching_);
+                d.AddGuiQuad(tex, c.rect.x, c.rect.y, c.rect.x + c.rect.width, c.rect.y + c.rect.height, c.texCoords.x,
+                             c.texCoords.y, c.texCoords.x + c.texCoords.width, c.texCoords.y + c.texCoords.height, c.color, batching_);
                 break;
             }
             case CommandType::Label: d.Label(list, c, batching_); break;
@@ -774,7 +774,7 @@ void GlRenderer::Render(const DrawList& list) {
                 d.SetViewport((GLint)std::lround(c.rect.x), (GLint)std::lround(c.rect.y),
                               (GLint)std::lround(c.rect.width), (GLint)std::lround(c.rect.height));
                 break;
-            case CommandType::RenderTarget:
+            case CommandType::SwitchTarget:
                 if (c.target) {
                     GpuTarget& t = d.TargetFor(c.target, screenW_, screenH_);
                     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);

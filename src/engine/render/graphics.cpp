@@ -7,8 +7,8 @@
 namespace engine {
 
 bool Graphics::Recording() const {
-    EventType t = ctx_.gui.CurrentEvent().type;
-    return t == EventType::Repaint || t == EventType::None;
+    GuiEventKind t = ctx_.gui.CurrentEvent().type;
+    return t == GuiEventKind::Paint || t == GuiEventKind::None;
 }
 
 void Graphics::ResetFrame() {
@@ -16,7 +16,7 @@ void Graphics::ResetFrame() {
     projection_ = Mat4::Identity();
     stack_.clear();
     pass_ = nullptr;
-    inPrimitive_ = false;
+    inAssembly_ = false;
     target_.reset();
 }
 
@@ -28,16 +28,16 @@ void Graphics::Viewport(const Rect& r) {
     ctx_.drawList.commands.push_back(c);
 }
 
-void Graphics::PushMatrix() { stack_.push_back({modelView_, projection_}); }
+void Graphics::SaveTransform() { stack_.push_back({modelView_, projection_}); }
 
-void Graphics::PopMatrix() {
+void Graphics::RestoreTransform() {
     if (stack_.empty()) return;
     modelView_ = stack_.back().modelView;
     projection_ = stack_.back().projection;
     stack_.pop_back();
 }
 
-void Graphics::LoadOrtho() { projection_ = Mat4::Ortho(0, 1, 0, 1, -1, 100); }
+void Graphics::SetOrthographic() { projection_ = Mat4::Ortho(0, 1, 0, 1, -1, 100); }
 
 int Graphics::SnapshotParams() {
     DrawList& dl = ctx_.drawList;
@@ -55,27 +55,27 @@ int Graphics::PushMatrices(const Mat4& model) {
     return first;
 }
 
-void Graphics::Begin(Primitive p) {
-    inPrimitive_ = true;
-    primitive_ = p;
-    primitiveFirst_ = (int)ctx_.drawList.vertices.size();
+void Graphics::Begin(Assembly p) {
+    inAssembly_ = true;
+    assembly_ = p;
+    assemblyFirst_ = (int)ctx_.drawList.immediateVertices.size();
 }
 
 void Graphics::Vertex(const Vec3& p) {
-    if (!inPrimitive_ || !Recording()) return;
-    ctx_.drawList.vertices.push_back({p, normal_, uv_, color_});
+    if (!inAssembly_ || !Recording()) return;
+    ctx_.drawList.immediateVertices.push_back({p, normal_, texCoord_, color_});
 }
 
 void Graphics::End() {
-    if (!inPrimitive_) return;
-    inPrimitive_ = false;
+    if (!inAssembly_) return;
+    inAssembly_ = false;
     if (!Recording()) return;
     DrawList& dl = ctx_.drawList;
     DrawCommand c;
     c.type = CommandType::Immediate;
-    c.primitive = primitive_;
-    c.first = primitiveFirst_;
-    c.count = (int)dl.vertices.size() - primitiveFirst_;
+    c.assembly = assembly_;
+    c.first = assemblyFirst_;
+    c.count = (int)dl.immediateVertices.size() - assemblyFirst_;
     c.shader = pass_ ? pass_->GetShader().get() : nullptr;
     c.paramFirst = SnapshotParams();
     c.paramCount = (int)dl.params.size() - c.paramFirst;
@@ -83,11 +83,11 @@ void Graphics::End() {
     dl.commands.push_back(c);
 }
 
-void Graphics::SetRenderTarget(const RenderTextureHandle& target) {
+void Graphics::SetRenderTarget(const RenderTargetHandle& target) {
     target_ = target;
     if (!Recording()) return;
     DrawCommand c;
-    c.type = CommandType::RenderTarget;
+    c.type = CommandType::SwitchTarget;
     c.target = target.get();
     if (target) ctx_.drawList.keepAlive.push_back(target);
     ctx_.drawList.commands.push_back(c);
@@ -101,7 +101,7 @@ void Graphics::Clear(const Color& color) {
     ctx_.drawList.commands.push_back(c);
 }
 
-void Graphics::DrawMeshNow(const MeshHandle& mesh, const Mat4& matrix) {
+void Graphics::DrawMesh(const MeshHandle& mesh, const Mat4& matrix) {
     if (!mesh || !Recording()) return;
     DrawList& dl = ctx_.drawList;
     DrawCommand c;

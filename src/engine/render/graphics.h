@@ -22,32 +22,32 @@ public:
     void Viewport(const Rect& pixelsBottomLeft);
     void SetModelView(const Mat4& m) { modelView_ = m; }
     const Mat4& ModelView() const { return modelView_; }
-    void LoadIdentity() { modelView_ = Mat4::Identity(); }
-    void PushMatrix();
-    void PopMatrix();
+    void ResetModelView() { modelView_ = Mat4::Identity(); }
+    void SaveTransform();
+    void RestoreTransform();
     // Orthographic projection with (0, 0) at the bottom-left and (1, 1) at the top-right.
-    void LoadOrtho();
-    void LoadProjection(const Mat4& p) { projection_ = p; }
+    void SetOrthographic();
+    void SetProjection(const Mat4& p) { projection_ = p; }
     const Mat4& Projection() const { return projection_; }
 
     // Immediate primitives. Colour, texture coordinate and normal hold for every vertex
     // that follows until they are set again.
-    void Begin(Primitive p);
+    void Begin(Assembly p);
     void SetColor(const Color& c) { color_ = c; }
-    void TexCoord(float u, float v) { uv_ = {u, v}; }
+    void TexCoord(float u, float v) { texCoord_ = {u, v}; }
     void Normal(const Vec3& n) { normal_ = n; }
     void Vertex(const Vec3& p);
     void Vertex(float x, float y, float z) { Vertex(Vec3{x, y, z}); }
     void End();
 
-    void SetRenderTarget(const RenderTextureHandle& target);
-    const RenderTextureHandle& ActiveRenderTarget() const { return target_; }
+    void SetRenderTarget(const RenderTargetHandle& target);
+    const RenderTargetHandle& ActiveRenderTarget() const { return target_; }
     void Clear(const Color& c);
 
     // Draws a mesh now with the active material pass and the given model matrix.
-    void DrawMeshNow(const MeshHandle& mesh, const Mat4& matrix);
+    void DrawMesh(const MeshHandle& mesh, const Mat4& matrix);
 
-    // Set by Material::SetPass.
+    // Set by Material::ActivatePass.
     void SetActivePass(Material* material) { pass_ = material; }
     Material* ActivePass() const { return pass_; }
 
@@ -67,12 +67,12 @@ private:
     };
     std::vector<Saved> stack_;
     Material* pass_ = nullptr;
-    RenderTextureHandle target_;
-    bool inPrimitive_ = false;
-    Primitive primitive_ = Primitive::Triangles;
-    int primitiveFirst_ = 0;
+    RenderTargetHandle target_;
+    bool inAssembly_ = false;
+    Assembly assembly_ = Assembly::Triangles;
+    int assemblyFirst_ = 0;
     Color color_;
-    Vec2 uv_;
+    Vec2 texCoord_;
     Vec3 normal_;
 };
 

@@ -108,7 +108,7 @@ const ParamValue* Material::Find(std::string_view name) const {
     return nullptr;
 }
 
-bool Material::SetPass(int pass) {
+bool Material::ActivatePass(int pass) {
     if (pass != 0) return false;
     if (Context* ctx = CurrentOrNull()) ctx->graphics.SetActivePass(this);
     return true;

@@ -52,7 +52,7 @@ public:
 
     // Makes this material's pass the one that the following immediate and mesh draws
     // use. Materials have one pass; other pass numbers do nothing and return false.
-    bool SetPass(int pass);
+    bool ActivatePass(int pass);
 
 private:
     ParamValue& Slot(int id, ParamType type);

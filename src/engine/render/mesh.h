@@ -1,5 +1,6 @@
-// Meshes: positions, normals, texture coordinates, colours and one index list with
-// one topology. Plain data; the renderer uploads a mesh when its version changes.
+// Meshes: positions, normal vectors, texture coordinates, vertex colours and one index
+// list of lines, quads or triangles. Plain data; the renderer uploads a mesh when its
+// version changes.
 #pragma once
 
 #include <cstdint>
@@ -7,33 +8,32 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/render/assembly.h"
 #include "engine/resources/assets.h"
 
 namespace engine {
 
-enum class Topology { Lines, Quads, Triangles };
-
 struct Mesh {
     uint64_t uid = NextResourceId();
-    std::vector<Vec3> vertices;
-    std::vector<Vec3> normals;
-    std::vector<Vec2> uv;
-    std::vector<Color> colors;
+    std::vector<Vec3> positions;
+    std::vector<Vec3> normalVectors;
+    std::vector<Vec2> texCoords;
+    std::vector<Color> vertexColors;
     std::vector<int> indices;
-    Topology topology = Topology::Triangles;
+    Assembly assembly = Assembly::Triangles;
     uint32_t version = 0;
 
     void Clear() {
-        vertices.clear();
-        normals.clear();
-        uv.clear();
-        colors.clear();
+        positions.clear();
+        normalVectors.clear();
+        texCoords.clear();
+        vertexColors.clear();
         indices.clear();
         ++version;
     }
-    void SetIndices(std::vector<int> list, Topology t) {
+    void SetIndexList(std::vector<int> list, Assembly a) {
         indices = std::move(list);
-        topology = t;
+        assembly = a;
         ++version;
     }
 };

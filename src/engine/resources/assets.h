@@ -44,11 +44,11 @@ struct Shader {
 };
 using ShaderHandle = std::shared_ptr<Shader>;
 
-struct RenderTexture {
+struct RenderTarget {
     uint64_t uid = NextResourceId();
     int width = 0;
     int height = 0;
 };
-using RenderTextureHandle = std::shared_ptr<RenderTexture>;
+using RenderTargetHandle = std::shared_ptr<RenderTarget>;
 
 }  // namespace engine

@@ -78,7 +78,7 @@ void Scene::GuiAll() {
     size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (c->started_ && !c->destroyed_) c->OnGui();
+        if (c->started_ && !c->destroyed_) c->GuiPass();
     }
 }
 
@@ -87,7 +87,7 @@ void Scene::FlushRemovals() {
     pendingRemovals_ = false;
     for (auto& o : objects_) {
         if (!o->removed_) continue;
-        for (auto& c : o->components_) c->OnDestroy();
+        for (auto& c : o->components_) c->Removed();
     }
     components_.erase(std::remove_if(components_.begin(), components_.end(),
                                      [](Component* c) { return c->destroyed_; }),
@@ -105,7 +105,7 @@ void Scene::FlushRemovals() {
 void Scene::DestroyAll() {
     for (auto& o : objects_) MarkRemoved(o.get());
     for (auto& o : objects_)
-        for (auto& c : o->components_) c->OnDestroy();
+        for (auto& c : o->components_) c->Removed();
     components_.clear();
     objects_.clear();
 }

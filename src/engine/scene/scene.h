@@ -18,15 +18,15 @@ class Scene;
 class SceneObject;
 
 // A behaviour attached to a scene object. The engine calls Start once before the
-// component's first Update, Update once every frame, and OnGui once in every GUI pass.
+// component's first Update, Update once every frame, and GuiPass once in every GUI pass.
 class Component {
 public:
     virtual ~Component() = default;
     virtual void Start() {}
     virtual void Update() {}
-    virtual void OnGui() {}
+    virtual void GuiPass() {}
     // The component's object is being removed (end of frame, or the scene ends).
-    virtual void OnDestroy() {}
+    virtual void Removed() {}
 
     SceneObject& Object() const { return *object_; }
     Context& Ctx() const;

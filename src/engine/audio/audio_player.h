@@ -11,20 +11,20 @@
 
 namespace engine {
 
-class AudioSource : public Component {
+class AudioPlayer : public Component {
 public:
     AudioClipHandle clip;
-    float minDistance = 1;
-    float maxDistance = 500;
+    float nearDistance = 1;
+    float farDistance = 500;
 
     float Volume() const { return volume_; }
     void SetVolume(float v);
     void Play();
     void Stop();
     bool IsPlaying() const;
-    int64_t TimeSamples() const;
+    int64_t PlayPosition() const;
 
-    void OnDestroy() override;
+    void Removed() override;
 
 private:
     float volume_ = 1;

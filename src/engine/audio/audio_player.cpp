@@ -1,16 +1,16 @@
 // Audio players as components.
-#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_player.h"
 
 #include "engine/context.h"
 
 namespace engine {
 
-void AudioSource::SetVolume(float v) {
+void AudioPlayer::SetVolume(float v) {
     volume_ = v;
     Ctx().mixer.SetVolume(voice_, v);
 }
 
-void AudioSource::Play() {
+void AudioPlayer::Play() {
     Context& ctx = Ctx();
     if (voice_.Valid()) ctx.mixer.Release(voice_);
     voice_ = {};
@@ -21,16 +21,16 @@ void AudioSource::Play() {
     if (ctx.trace.Enabled()) ctx.trace.VoiceStart(ctx.frame, clip->path, Object().Name());
 }
 
-void AudioSource::Stop() {
+void AudioPlayer::Stop() {
     if (voice_.Valid()) Ctx().mixer.Release(voice_);
     voice_ = {};
 }
 
-bool AudioSource::IsPlaying() const { return voice_.Valid() && Ctx().mixer.IsPlaying(voice_); }
+bool AudioPlayer::IsPlaying() const { return voice_.Valid() && Ctx().mixer.IsPlaying(voice_); }
 
-int64_t AudioSource::TimeSamples() const { return voice_.Valid() ? Ctx().mixer.Position(voice_) : 0; }
+int64_t AudioPlayer::PlayPosition() const { return voice_.Valid() ? Ctx().mixer.Position(voice_) : 0; }
 
-void AudioSource::OnDestroy() {
+void AudioPlayer::Removed() {
     Context& ctx = Ctx();
     if (voice_.Valid()) ctx.mixer.Release(voice_);
     voice_ = {};
