@@ -1,7 +1,7 @@
 // The browser backend (emscripten): the page's canvas with a WebGL 2 context for the GLES 3
 // renderer, drawn at the device's pixel ratio; touch (every finger with its own id), the
-// mouse, keys and the wheel from the html5 event API; hiding, focus loss and a cancelled
-// touch let every finger go and suspend the audio; the frames on requestAnimationFrame,
+// mouse, keys and the wheel from the html5 event API; hiding the page and focus loss let
+// every finger go and suspend the audio; the frames on requestAnimationFrame,
 // paced to 60 a second on faster displays; the audio through Web Audio, pulling the mixer.
 //
 // Audio: a ScriptProcessorNode whose callback mixes straight into its output buffer. This
@@ -25,9 +25,9 @@ namespace engine {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-// Frames of the script processor's period at 48 kHz (see web/tonvale.html's measurements
-// in the README): the smallest that plays without gaps while a frame renders.
-constexpr int kAudioFrames = 512;
+// The smallest period of the script processor, in frames at 48 kHz: 5.3 ms. The page
+// takes the device's own period where that is longer.
+constexpr int kAudioFrames = 256;
 constexpr double kFrameMs = 1000.0 / 60.0;
 
 Mixer* g_mixer = nullptr;
@@ -47,6 +47,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tonvale_audio_pull(float* out, int frames) 
 EM_JS(int, tonvale_audio_open, (int frames), {
     const context = Module.tonvaleAudio;
     if (!context || !context.createScriptProcessor) return 0;
+    // The period: at least the device's own (its base latency), which the audio thread
+    // asks for in one go; a smaller one would have to be ready several times at once.
+    while (frames < 4096 && frames < (context.baseLatency || 0) * context.sampleRate) frames *= 2;
+    // The page may ask for another (a power of two from 256), to measure one.
+    if ([256, 512, 1024, 2048, 4096].includes(Module.tonvaleAudioFrames)) frames = Module.tonvaleAudioFrames;
     const node = context.createScriptProcessor(frames, 0, 2);
     const pointer = Module._malloc(frames * 8);
     const stats = Module.tonvaleAudioStats = {
@@ -66,8 +71,9 @@ EM_JS(int, tonvale_audio_open, (int frames), {
         }
         stats.periods++;
         if (peak > 1e-4) stats.sounding++;
-        // When each period plays, and how loud: the press-to-sound measurement reads it.
-        stats.log.push([event.playbackTime, peak]);
+        // When each period was mixed and when it plays, and how loud: the press-to-sound
+        // measurement reads it.
+        stats.log.push([performance.now(), context.currentTime, event.playbackTime, peak]);
         if (stats.log.length > 4096) stats.log.splice(0, 2048);
     };
     // What leaves the graph passes a meter on its way out.
@@ -77,7 +83,7 @@ EM_JS(int, tonvale_audio_open, (int frames), {
     meter.connect(context.destination);
     Module.tonvaleMeter = meter;
     Module.tonvaleAudioNode = node;
-    return 1;
+    return frames;
 });
 
 EM_JS(int, tonvale_audio_state, (), {
@@ -96,10 +102,10 @@ EM_JS(void, tonvale_page_started, (), {
     if (Module.tonvaleStarted) Module.tonvaleStarted();
 });
 
-// After each frame: the page counts them (its tests measure the frame rate and the time
-// to the first one).
-EM_JS(void, tonvale_page_frame, (int frames), {
-    if (Module.tonvaleFrame) Module.tonvaleFrame(frames);
+// After each frame: the page counts them, and how long each took on the main thread (its
+// tests measure the frame rate, the time to the first frame and what is left for audio).
+EM_JS(void, tonvale_page_frame, (int frames, double ms), {
+    if (Module.tonvaleFrame) Module.tonvaleFrame(frames, ms);
 });
 
 namespace engine {
@@ -137,7 +143,7 @@ public:
     void Present() override {}
     bool PresentPaces60() const override { return true; }
     bool OpenAudio(Mixer& mixer, std::string* error) override;
-    int AudioPeriodFrames() const override { return audioOpen_ ? kAudioFrames : 0; }
+    int AudioPeriodFrames() const override { return audioFrames_; }
     // A suspended context is still ours; only a closed one is lost.
     bool AudioRunning() const override { return audioOpen_ && tonvale_audio_state() != 0; }
     double Now() const override { return emscripten_get_now() / 1000.0; }
@@ -169,6 +175,7 @@ private:
     double scaleX_ = 1, scaleY_ = 1;  // CSS pixels to drawing-buffer pixels
     bool hidden_ = false, blurred_ = false;
     bool audioOpen_ = false;
+    int audioFrames_ = 0;
     bool mouseDown_ = false;
     bool ctrl_ = false;
     FrameInput pending_;
@@ -367,7 +374,8 @@ EM_BOOL WebPlatform::OnFocus(int type, const EmscriptenFocusEvent*, void* user) 
 
 bool WebPlatform::OpenAudio(Mixer& mixer, std::string* error) {
     g_mixer = &mixer;
-    if (!tonvale_audio_open(kAudioFrames)) {
+    audioFrames_ = tonvale_audio_open(kAudioFrames);
+    if (!audioFrames_) {
         g_mixer = nullptr;
         if (error) *error = "this browser has no Web Audio";
         return false;
@@ -391,8 +399,9 @@ EM_BOOL WebPlatform::OnAnimationFrame(double time, void* user) {
     // skipping a real one; a frame that ran late restarts the beat.
     if (self->due_ >= 0 && time < self->due_ - kFrameMs / 4) return EM_TRUE;
     self->due_ = self->due_ < 0 || time > self->due_ + kFrameMs ? time + kFrameMs : self->due_ + kFrameMs;
+    const double begin = emscripten_get_now();
     const bool more = self->frame_();
-    tonvale_page_frame(++self->frames_);
+    tonvale_page_frame(++self->frames_, emscripten_get_now() - begin);
     return more ? EM_TRUE : EM_FALSE;
 }
 
