@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up and runs all tests with the preset given as $1 (default release).
+# Sets everything up and runs all tests with the preset given as $1 (default release);
+# `web` runs the web build in headless Chromium (tests/web/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-release}"
@@ -7,5 +8,8 @@ scripts/setup.sh "$preset"
 jobs="$(nproc)"
 if [ "$preset" = asan ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+fi
+if [ "$preset" = web ]; then
+  exec node --test --test-reporter=spec tests/web/
 fi
 ctest --preset "$preset" -j"$jobs" --timeout 600
