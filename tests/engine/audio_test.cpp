@@ -171,6 +171,58 @@ TEST(Mixer, ARemovedVoiceFadesOutOverFiveMillisecondsWithoutAStep) {
     EXPECT_EQ(e.ctx.mixer.ActiveVoices(), 0);
 }
 
+// The fade is 240 frames long however the device cuts its blocks (a web audio device
+// pulls 128 frames at a time): blocks of 64 give the very fade of one whole block.
+TEST(Mixer, AReleasedVoiceFadesOverTheSameFramesWhateverTheBlockSize) {
+    auto clip = testing_support::ConstantClip(48000, 16384);
+    std::vector<std::vector<float>> fades;
+    for (int block : {800, 64, 100}) {
+        Mixer m(48000);
+        VoiceHandle v = m.Start(clip, 1.0f);
+        Render(m, 800);
+        m.Release(v);
+        fades.push_back(RenderInBlocks(m, 800, {block}));
+        EXPECT_EQ(m.ActiveVoices(), 0) << "blocks of " << block;
+    }
+    for (size_t b = 1; b < fades.size(); ++b)
+        for (int i = 0; i < 800; ++i) ASSERT_NEAR(fades[b][2 * i], fades[0][2 * i], 1e-6f) << "frame " << i;
+    EXPECT_NEAR(fades[0][2 * 119], 0.25f, 0.002f);  // halfway down
+    EXPECT_EQ(fades[0][2 * 240], 0.0f);
+}
+
+// A new volume is reached along a straight line over the next block, frame by frame,
+// then held; for clips at the output rate and at another, mono and stereo.
+class MixerRamp : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(MixerRamp, AVolumeChangeMovesAlongALineOverTheNextBlock) {
+    const auto [rate, channels] = GetParam();
+    Mixer m(48000);
+    auto clip = MadeClip(channels, rate, 4000, Rising);
+    VoiceHandle v = m.Start(clip, 1.0f);
+    Render(m, 100);
+    m.SetVolume(v, 0.5f);
+    auto out = RenderInBlocks(m, 300, {100});
+    for (int i = 0; i < 300; ++i) {
+        const double at = (double)(100 + i) * rate / 48000;
+        const int64_t k = (int64_t)at;
+        const double f = at - (double)k;
+        const double gain = i < 100 ? 1.0 - 0.5 * (i + 1) / 100.0 : 0.5;
+        for (int ch = 0; ch < 2; ++ch) {
+            const int from = channels == 1 ? 0 : ch;
+            const double a = Sample(*clip, k, from), b = Sample(*clip, k + 1, from);
+            ASSERT_NEAR(out[2 * i + ch], (a + (b - a) * f) * gain, 2e-6) << "channel " << ch << ", frame " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, MixerRamp,
+                         ::testing::Values(std::make_tuple(48000, 2), std::make_tuple(48000, 1),
+                                           std::make_tuple(44100, 2), std::make_tuple(44100, 1)),
+                         [](const auto& info) {
+                             return std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) == 1 ? "Mono" : "Stereo");
+                         });
+
 TEST(Mixer, SpectrumOfASinePeaksAtItsBin) {
     Mixer m(48000);
     const int bin = 32;  // 32 * 48000 / 512 = 3000 Hz
