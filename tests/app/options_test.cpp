@@ -46,7 +46,7 @@ TEST(Options, ScriptEventsComeOutInFrameOrderKeepingTheOrderWithinAFrame) {
     EXPECT_EQ(events[3].event.kind, engine::PointerEvent::Down);
 
     const std::pair<const char*, const char*> bad[] = {
-        {"1 down 2 3 4", "script:1: expected"},
+        {"1 down 2 3 4 5", "script:1: expected"},
         {"\n-1 down 2 3", "script:2: bad frame '-1'"},
         {"1 down two 3", "script:1: bad x 'two'"},
         {"1 down 2 nan", "script:1: bad y 'nan'"},
