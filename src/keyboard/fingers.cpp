@@ -27,6 +27,9 @@ struct Step {
 constexpr Step kSemitones[12] = {{false, 0}, {true, 0}, {false, 1}, {true, 1}, {false, 2}, {false, 3},
                                  {true, 2},  {false, 4}, {true, 3}, {false, 5}, {true, 4}, {false, 6}};
 
+// Frames a computer key let go before its strike stays down at most.
+constexpr int kComputerKeyWait = 3;
+
 // Four wheel steps with Ctrl double the zoom (or halve it).
 constexpr float kWheelZoomSteps = 4;
 
@@ -74,14 +77,20 @@ void KEYBOARD::KeyCentre(bool black, int index, int32_t& x, int32_t& y) const {
     y = (int32_t)middle;
 }
 
+bool KEYBOARD::Struck(const ComputerKey& key) const {
+    return key.index < 0 || (key.black ? BlackKeyPlay[key.index] : WhiteKeyPlay[key.index]);
+}
+
 void KEYBOARD::ReadComputerKeys(const engine::Input& input) {
     for (ComputerKey& k : computerKeys_) {
         if (k.released) k = ComputerKey{};
         k.pressedNow = false;
-        // Down and up within one frame, it was held for that frame: it goes now, so that
-        // its key has been down for a sampling and sounds.
-        if (k.releaseNext) {
-            k.releaseNext = false;
+        // A key let go before its hammer struck stays down until it has, for a few
+        // frames at most: a computer key makes no GUI event, so its frame may run only
+        // two of the three passes a key at the centre needs, and a quick tap would
+        // otherwise never sound.
+        if (k.waiting > 0 && (Struck(k) || --k.waiting == 0)) {
+            k.waiting = 0;
             k.released = true;
         }
         if (input.LetGo() && k.held) k.released = true;
@@ -92,10 +101,11 @@ void KEYBOARD::ReadComputerKeys(const engine::Input& input) {
         ComputerKey& k = computerKeys_[slot];
         if (e.down) {
             // The system's auto-repeat, or a key that is down already, does nothing.
-            if (e.repeat || (k.held && !k.released)) continue;
+            if (e.repeat || (k.held && !k.released && k.waiting == 0)) continue;
             if (k.held) {
-                // Let go and pressed again within the frame: it has stayed down.
+                // Pressed again before it was let go: it has stayed down.
                 k.released = false;
+                k.waiting = 0;
                 continue;
             }
             const int octave = FirstShownOctave() + slot / 12;
@@ -103,11 +113,11 @@ void KEYBOARD::ReadComputerKeys(const engine::Input& input) {
             k.held = k.pressedNow = true;
             k.black = step.black;
             k.index = octave < kOctaves ? (step.black ? 5 * octave : 7 * octave) + step.n : -1;
-        } else if (k.held && !k.released) {
-            if (k.pressedNow)
-                k.releaseNext = true;
-            else
+        } else if (k.held && !k.released && k.waiting == 0) {
+            if (Struck(k) && !k.pressedNow)
                 k.released = true;
+            else
+                k.waiting = kComputerKeyWait;
         }
     }
 }
@@ -213,11 +223,21 @@ void KEYBOARD::DragFingers(int32_t x, int32_t y) {
 }
 
 namespace {
+
 float PixelDistance(engine::Vec2 a, engine::Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// How far the left end moves so that the keyboard point that was at screen x `from`,
+// with the left end at `position` and the zoom `zoom`, comes to screen x `to` at the
+// zoom `newZoom`. Measured as a change, and rounded, so that standing still moves
+// nothing and a step and its opposite cancel out.
+int32_t KeepUnder(float from, int32_t position, float zoom, float to, float newZoom) {
+    const float point = (from - (float)position) / (zoom * 600.0f);  // in octave widths
+    return (int32_t)std::lround((to - from) - point * (newZoom * 600.0f - zoom * 600.0f));
+}
+
 }  // namespace
 
 void KEYBOARD::StartPinch(const Finger& a, const Finger& b) {
-    const float middle = ((float)a.x + (float)b.x) * 0.5f;
     pinch_.active = true;
     pinch_.idA = a.id;
     pinch_.idB = b.id;
@@ -225,33 +245,35 @@ void KEYBOARD::StartPinch(const Finger& a, const Finger& b) {
     // it, and a pixel is the least distance a pinch is measured from.
     pinch_.distance = std::fmax(PixelDistance(a.pixels, b.pixels), 1.0f);
     pinch_.zoom = KeyZoomX;
-    pinch_.anchor = (middle - (float)KeyPositionX) / (KeyZoomX * 600.0f);
+    pinch_.position = KeyPositionX;
+    pinch_.middle = ((float)a.x + (float)b.x) * 0.5f;
 }
 
 void KEYBOARD::MovePinch(const Finger& a, const Finger& b) {
-    // The octave width follows the fingers' spread; the keyboard point that lay midway
-    // between them when the pinch began stays midway between them.
+    // The octave width follows the fingers' spread.
     KeyZoomX = pinch_.zoom * (PixelDistance(a.pixels, b.pixels) / pinch_.distance);
     if (KeyZoomX < KeyZoomXMin) KeyZoomX = KeyZoomXMin;
     if (KeyZoomX > KeyZoomXMax) KeyZoomX = KeyZoomXMax;
+    // The keyboard point that lay midway between the fingers when the pinch began stays
+    // midway between them.
     const float middle = ((float)a.x + (float)b.x) * 0.5f;
-    KeyPositionX = (int32_t)(middle - pinch_.anchor * (KeyZoomX * 600.0f));
+    KeyPositionX = pinch_.position + KeepUnder(pinch_.middle, pinch_.position, pinch_.zoom, middle, KeyZoomX);
     ClampKeyPosition();
 }
 
 void KEYBOARD::TurnWheel(const engine::WheelEvent& wheel, int32_t x) {
     if (wheel.ctrl) {
         // Zoom about the mouse: the keyboard point under it stays there.
-        const float anchor = ((float)x - (float)KeyPositionX) / (KeyZoomX * 600.0f);
+        const float zoom = KeyZoomX;
         KeyZoomX = KeyZoomX * std::exp2(wheel.dy / kWheelZoomSteps);
         if (KeyZoomX < KeyZoomXMin) KeyZoomX = KeyZoomXMin;
         if (KeyZoomX > KeyZoomXMax) KeyZoomX = KeyZoomXMax;
-        KeyPositionX = (int32_t)((float)x - anchor * (KeyZoomX * 600.0f));
+        KeyPositionX += KeepUnder((float)x, KeyPositionX, zoom, (float)x, KeyZoomX);
     } else {
         // One white key a step: turning away from the user, or to the left, shows the
         // lower keys.
         const float step = KeyZoomX * 600.0f * kWhiteKeyWidth;
-        KeyPositionX = (int32_t)((float)KeyPositionX + (wheel.dy - wheel.dx) * step);
+        KeyPositionX += (int32_t)std::lround((wheel.dy - wheel.dx) * step);
     }
     ClampKeyPosition();
     // A drag or a pinch in progress goes on from where the wheel left the keyboard.

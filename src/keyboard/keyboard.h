@@ -110,9 +110,9 @@ private:
     // that scrolling under it does not change the note.
     struct ComputerKey {
         bool held = false;
-        bool pressedNow = false;   // went down this frame
-        bool released = false;     // let go this frame
-        bool releaseNext = false;  // went up in the frame it went down: let go next frame
+        bool pressedNow = false;  // went down this frame
+        bool released = false;    // let go this frame
+        int waiting = 0;          // went up before its key struck: frames it may still wait
         bool black = false;
         int index = -1;  // the piano key; -1 beyond the keyboard's last octave
     };
@@ -122,7 +122,8 @@ private:
         int idA = 0, idB = 0;
         float distance = 1;  // pixels between the fingers when it began
         float zoom = 0;      // KeyZoomX when it began
-        float anchor = 0;    // keyboard point under the fingers' middle, in octave widths from the left end
+        int32_t position = 0;  // KeyPositionX when it began
+        float middle = 0;      // virtual x midway between the fingers when it began
     };
 
     void SetLockButtonState(bool state);
@@ -133,6 +134,7 @@ private:
     // and, when `holds`, marks it as held by a finger that stays down.
     void PressKeys(int32_t x, int32_t y, bool holds);
     void ReadComputerKeys(const engine::Input& input);
+    bool Struck(const ComputerKey& key) const;
     void GatherFingers(const engine::Input& input);
     void PlayFingers();
     void DragFingers(int32_t x, int32_t y);
