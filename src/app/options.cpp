@@ -2,6 +2,7 @@
 #include "app/options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -29,7 +30,7 @@ std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 constexpr int kScriptFingers = 10;
 
 // A computer key by its name in a script, as the platform gives it (engine::KeyEvent):
-// a letter (either case) or a digit, or one of the named keys; 0 for none.
+// a letter or a digit, or one of the named keys, in either case; 0 for none.
 int KeyCode(std::string_view name) {
     if (name.size() == 1) {
         const char c = name[0];
@@ -38,10 +39,12 @@ int KeyCode(std::string_view name) {
         if (c >= '0' && c <= '9') return c;
         return 0;
     }
-    if (name == "escape") return engine::KeyEvent::Escape;
-    if (name == "tab") return engine::KeyEvent::Tab;
-    if (name == "enter") return engine::KeyEvent::Enter;
-    if (name == "space") return engine::KeyEvent::Space;
+    std::string lower(name);
+    for (char& c : lower) c = (char)std::tolower((unsigned char)c);
+    if (lower == "escape") return engine::KeyEvent::Escape;
+    if (lower == "tab") return engine::KeyEvent::Tab;
+    if (lower == "enter") return engine::KeyEvent::Enter;
+    if (lower == "space") return engine::KeyEvent::Space;
     return 0;
 }
 

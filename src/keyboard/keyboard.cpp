@@ -123,7 +123,9 @@ void KEYBOARD::PressKeys(int32_t x, int32_t y, bool holds) {
         // between them always go down at full speed.
         const float v = KeyDownVelocityMin + range * (1.0f - (fy - PositionY) / b);
         float X = (float)KeyPositionX;
-        for (int m = 0; m < kOctaves; ++m) {
+        for (int m = 0; m < kOctaves; ++m, X += W) {
+            // Every zone of an octave lies between its two ends: the others need no test.
+            if (!(fx > X && fx < X + W)) continue;
             for (int n = 0; n < 5; ++n) {
                 const float start = W * kBlackUpper[n].start + X;
                 const float end = (W * kBlackUpper[n].start + W * kBlackUpper[n].width) + X;
@@ -142,7 +144,6 @@ void KEYBOARD::PressKeys(int32_t x, int32_t y, bool holds) {
                     if (holds) whiteHeld_[7 * m + n] = true;
                 }
             }
-            X += W;
         }
     }
 
@@ -151,7 +152,8 @@ void KEYBOARD::PressKeys(int32_t x, int32_t y, bool holds) {
         const float v = KeyDownVelocityMin + range * (1.0f - (fy - c) / lower);
         const float f = W * kWhiteKeyWidth;
         float X = (float)KeyPositionX;
-        for (int m = 0; m < kOctaves; ++m) {
+        for (int m = 0; m < kOctaves; ++m, X += W) {
+            if (!(fx > X && fx < X + W)) continue;
             for (int n = 0; n < 7; ++n) {
                 const float fn = (float)n;
                 const float start = f * fn + X;
@@ -162,7 +164,6 @@ void KEYBOARD::PressKeys(int32_t x, int32_t y, bool holds) {
                     if (holds) whiteHeld_[7 * m + n] = true;
                 }
             }
-            X += W;
         }
     }
 }
