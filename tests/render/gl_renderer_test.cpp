@@ -178,6 +178,34 @@ TEST_F(GlRendererTest, TexCoordRectanglesStartBottomLeftAndRepeat) {
     }
 }
 
+TEST_F(GlRendererTest, ATextureWhosePixelsChangeIsUploadedAgain) {
+    auto tex = Texels(2, 1, {kRed, kGreen});
+    struct Step {
+        Pixel left, right;
+        int uploads;
+    };
+    // First draw uploads; an unchanged texture is not uploaded again; new texels with a
+    // bumped version are.
+    const Step steps[] = {{kRed, kGreen, 1}, {kRed, kGreen, 0}, {kBlue, kWhite, 1}, {kBlue, kWhite, 0}};
+    for (int i = 0; i < 4; ++i) {
+        if (i == 2) {
+            const Pixel now[2] = {kBlue, kWhite};
+            for (int k = 0; k < 2; ++k) {
+                tex->rgba[k * 4 + 0] = (uint8_t)now[k].r;
+                tex->rgba[k * 4 + 1] = (uint8_t)now[k].g;
+                tex->rgba[k * 4 + 2] = (uint8_t)now[k].b;
+            }
+            ++tex->version;
+        }
+        ctx_->gui.color = {1, 1, 1, 1};
+        ctx_->gui.DrawTexture(Rect{0, 0, kW, kH}, tex);
+        Render();
+        Expect(At(8, 32), steps[i].left.r, steps[i].left.g, steps[i].left.b, "left");
+        Expect(At(56, 32), steps[i].right.r, steps[i].right.g, steps[i].right.b, "right");
+        EXPECT_EQ(renderer_->Stats().uploads, steps[i].uploads) << "draw " << i;
+    }
+}
+
 TEST_F(GlRendererTest, ConsecutiveGuiDrawsShareDrawCallsUpToEightTextures) {
     std::vector<TextureHandle> textures;
     for (int i = 0; i < 10; ++i) textures.push_back(Texels(1, 1, {{i * 25, 255 - i * 25, 128, 255}}));
