@@ -206,9 +206,12 @@ TEST_F(GlRendererTest, ATextureWhosePixelsChangeIsUploadedAgain) {
     }
 }
 
-TEST_F(GlRendererTest, ConsecutiveGuiDrawsShareDrawCallsUpToEightTextures) {
+TEST_F(GlRendererTest, ConsecutiveGuiDrawsOnOnePictureArrayShareADrawCall) {
     std::vector<TextureHandle> textures;
-    for (int i = 0; i < 10; ++i) textures.push_back(Texels(1, 1, {{i * 25, 255 - i * 25, 128, 255}}));
+    for (int i = 0; i < 10; ++i) {
+        textures.push_back(Texels(1, 1, {{i * 25, 255 - i * 25, 128, 255}}));
+        textures.back()->linearFilter = true;
+    }
     // 200 small draws over 10 textures, in runs of 20 per texture or interleaved.
     auto draw = [&](bool runs) {
         for (int i = 0; i < 200; ++i) {
@@ -217,29 +220,37 @@ TEST_F(GlRendererTest, ConsecutiveGuiDrawsShareDrawCallsUpToEightTextures) {
         }
     };
     struct Case {
-        bool runs, batching;
+        bool prepared, runs, batching;
         int drawCalls;
     };
     std::vector<uint8_t> reference[2];  // by draw order
-    // A batch samples up to eight textures: runs of 20 fill one batch with textures 0 to 7
-    // and a second with 8 and 9; interleaved draws start a batch every eight draws.
-    for (Case c : {Case{true, true, 2}, Case{true, false, 200}, Case{false, true, 25}, Case{false, false, 200}}) {
+    // Alone, each texture is an array of its own: a call per run. Prepared together (as a
+    // scene's pictures are when it loads) they share one array: one call, in any order.
+    const Case cases[] = {{false, true, true, 10},  {false, false, true, 200}, {false, true, false, 200},
+                          {true, true, true, 1},    {true, false, true, 1},    {true, false, false, 200}};
+    for (const Case& c : cases) {
+        if (c.prepared) {
+            renderer_->PrepareTextures(textures);
+            textures.push_back(nullptr);  // a missing picture is skipped
+            renderer_->PrepareTextures(textures);
+            textures.pop_back();
+        }
         renderer_->SetBatching(c.batching);
         draw(c.runs);
         Render();
-        EXPECT_EQ(renderer_->DrawCalls(), c.drawCalls) << c.runs << c.batching;
+        EXPECT_EQ(renderer_->DrawCalls(), c.drawCalls) << c.prepared << c.runs << c.batching;
         EXPECT_EQ(renderer_->Stats().guiDraws, 200);
-        // Batching changes the number of calls, never the picture.
+        // Batching and packing change the number of calls, never the picture.
         if (reference[c.runs].empty())
             reference[c.runs] = pixels_;
         else
-            EXPECT_EQ(pixels_, reference[c.runs]);
+            EXPECT_EQ(pixels_, reference[c.runs]) << c.prepared << c.runs << c.batching;
     }
     // A draw of another kind in between ends the batch.
     renderer_->SetBatching(true);
     ctx_->gui.DrawTexture(Rect{0, 0, 8, 8}, textures[0]);
     ctx_->graphics.Viewport(Rect{0, 0, kW, kH});
-    ctx_->gui.DrawTexture(Rect{8, 0, 8, 8}, textures[0]);
+    ctx_->gui.DrawTexture(Rect{8, 0, 8, 8}, textures[1]);
     Render();
     EXPECT_EQ(renderer_->DrawCalls(), 2);
 }
