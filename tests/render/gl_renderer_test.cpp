@@ -206,6 +206,22 @@ TEST_F(GlRendererTest, ATextureWhosePixelsChangeIsUploadedAgain) {
     }
 }
 
+TEST_F(GlRendererTest, PicturesDrawnWithinOnePeriodClampToTheirEdges) {
+    // Bottom red, top blue, filtered: drawn once over the target, the top row is blue and
+    // the bottom row red, with nothing of the opposite edge blended in (a seam otherwise).
+    for (bool prepared : {false, true}) {
+        auto t = Texels(1, 2, {kRed, kBlue});
+        t->linearFilter = true;
+        if (prepared) renderer_->PrepareTextures({t});
+        for (Rect uv : {Rect{0, 0, 1, 1}, Rect{0, -1, 1, 1}, Rect{2, 3, 1, 1}}) {
+            ctx_->gui.DrawTextureRegion(Rect{0, 0, kW, kH}, t, uv);
+            Render();
+            Expect(At(32, 0), 0, 0, 255, prepared ? "prepared, top row" : "alone, top row");
+            Expect(At(32, kH - 1), 255, 0, 0, prepared ? "prepared, bottom row" : "alone, bottom row");
+        }
+    }
+}
+
 TEST_F(GlRendererTest, ConsecutiveGuiDrawsOnOnePictureArrayShareADrawCall) {
     std::vector<TextureHandle> textures;
     for (int i = 0; i < 10; ++i) {
@@ -253,6 +269,45 @@ TEST_F(GlRendererTest, ConsecutiveGuiDrawsOnOnePictureArrayShareADrawCall) {
     ctx_->gui.DrawTexture(Rect{8, 0, 8, 8}, textures[1]);
     Render();
     EXPECT_EQ(renderer_->DrawCalls(), 2);
+}
+
+TEST_F(GlRendererTest, MinifiedPicturesReadTheBuildsMipChain) {
+    // 4 x 4 red, its 2 x 2 level green, its 1 x 1 level blue, drawn at 4, 2 and 1 pixels.
+    auto t = Resources::CreateTexture(4, 4);
+    for (size_t i = 0; i < t->rgba.size(); i += 4) t->rgba[i + 1] = t->rgba[i + 2] = 0;
+    t->levels = {std::vector<uint8_t>(2 * 2 * 4, 0), std::vector<uint8_t>(4, 0)};
+    for (size_t i = 0; i < 16; i += 4) t->levels[0][i + 1] = t->levels[0][i + 3] = 255;
+    t->levels[1][2] = t->levels[1][3] = 255;
+    struct Case {
+        float size;
+        Pixel seen;
+    };
+    for (bool prepared : {false, true}) {
+        if (prepared) renderer_->PrepareTextures({t});
+        for (Case c : {Case{4, kRed}, Case{2, kGreen}, Case{1, kBlue}}) {
+            ctx_->gui.DrawTexture(Rect{8, 8, c.size, c.size}, t);
+            Render();
+            Expect(At(8, 8), c.seen.r, c.seen.g, c.seen.b, prepared ? "prepared" : "alone");
+        }
+    }
+    EXPECT_TRUE(t->rgba.empty()) << "the CPU copy goes once the GPU has it";
+}
+
+TEST_F(GlRendererTest, PreparedPicturesOutliveLongPausesInTheirUse) {
+    // Packed when its scene loaded and its pixels dropped, a picture that is not drawn for
+    // many frames (a lamp that stays off) must still be there when it is.
+    auto lamp = Texels(1, 1, {kGreen});
+    lamp->linearFilter = true;
+    renderer_->PrepareTextures({lamp});
+    ASSERT_TRUE(lamp->rgba.empty());
+    for (int i = 0; i < 400; ++i) {
+        ctx_->gui.DrawTexture(Rect{0, 0, 4, (float)(i % 2 + 1)}, ctx_->gui.PlainWhite());
+        renderer_->Render(ctx_->drawList);
+        ctx_->drawList.Clear();
+    }
+    ctx_->gui.DrawTexture(Rect{0, 0, kW, kH}, lamp);
+    Render();
+    Expect(At(32, 32), 0, 255, 0, "the lamp");
 }
 
 TEST_F(GlRendererTest, DrawsWithZeroAlphaUnderBlendingAreSkipped) {
