@@ -138,6 +138,7 @@ private:
     std::vector<uint8_t> pixels_;
     std::vector<float> audio_;
     size_t scriptAt_ = 0;
+    size_t preparedTextures_ = 0;  // textures of the store already handed to the renderer
     double t0_ = 0, last_ = 0, next_ = 0;
     bool opened_ = false;
     bool finished_ = false;
@@ -280,7 +281,19 @@ bool FrameLoop::Frame() {
         renderer_.UseOffscreenScreen(w, h);
     else
         renderer_.SetScreenTarget(0, w, h);
-    renderer_.Render(ctx_.drawList);
+    // Pictures loaded in this frame (a scene's first) go up before it is drawn, so that no
+    // later frame waits for an upload.
+    if (ctx_.resources.TextureCount() != preparedTextures_) {
+        renderer_.PrepareTextures(ctx_.resources.LoadedTextures());
+        preparedTextures_ = ctx_.resources.TextureCount();
+    }
+    bool shot = !requests.screenshot.empty();
+    for (const Screenshot& s : config_.screenshots) shot = shot || s.frame == frame;
+    // A frame that draws what the last one drew is not drawn, nor presented.
+    const bool drew = renderer_.Render(ctx_.drawList, shot);
+    // Headless, nothing else waits for the GL queue: without this the software
+    // rasteriser's queue (and the memory it holds) grows frame after frame.
+    if (headless_ && drew) renderer_.Finish();
     for (const Screenshot& s : config_.screenshots)
         if (s.frame == frame) Shoot(s.path);
     if (!requests.screenshot.empty()) Shoot(requests.screenshot);
@@ -296,8 +309,9 @@ bool FrameLoop::Frame() {
             ctx_.resources.Warn("the audio device was lost; the piano is silent");
         }
         if (!deviceAudio_) PullAudio(ctx_.frameTime);
-        platform_.Present();
-        if (!platform_.PresentPaces60()) {
+        if (drew) platform_.Present();
+        // Without a present nothing waits for the display: pace the frame ourselves.
+        if (!drew || !platform_.PresentPaces60()) {
             // Our own pacing at 60 per second; a frame that ran late restarts the beat.
             next_ += 1.0 / 60.0;
             double now = platform_.Now();

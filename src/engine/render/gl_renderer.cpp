@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/render/frame_memory.h"
 #include "engine/render/gl_state.h"
 #include "engine/render/gpu_cache.h"
 #include "engine/render/gui_batcher.h"
@@ -18,7 +19,9 @@ struct GlRenderer::Impl {
     gl::FrameState state;
     gl::QuadIndices quads;
     gl::GpuCache cache{state};
-    gl::GuiBatcher gui{state, quads};
+    gl::GuiBatcher gui{state, quads, cache};
+    FrameMemory last;
+    int preparedUploads = 0;  // PrepareTextures's, counted with the next frame
     gl::MaterialDraws draws{state, quads, cache};
     bool initialised = false;
 
@@ -103,10 +106,21 @@ void GlRenderer::UseOffscreenScreen(int width, int height) {
     SetScreenTarget(d.offscreenFbo, width, height);
 }
 
-void GlRenderer::Render(const DrawList& list) {
+void GlRenderer::PrepareTextures(const std::vector<TextureHandle>& textures) {
+    const int before = stats_.uploads;
+    impl_->cache.PrepareGuiImages(textures, dropPixels_);
+    impl_->preparedUploads += stats_.uploads - before;
+    stats_.uploads = before;
+}
+
+bool GlRenderer::Render(const DrawList& list, bool force) {
     Impl& d = *impl_;
     gl::FrameState& s = d.state;
     stats_ = {};
+    stats_.uploads = d.preparedUploads;
+    d.preparedUploads = 0;
+    const FrameSurface surface{screenFbo_, screenW_, screenH_, batching_};
+    if (!force && d.last.Same(list, surface)) return false;
     ++s.frame;
     if (s.frame % 120 == 0) d.cache.Evict();
 
@@ -127,9 +141,8 @@ void GlRenderer::Render(const DrawList& list) {
                     ++stats_.skipped;
                     break;
                 }
-                GLuint tex = d.cache.TextureFor(c.texture);
                 // (u, v) at the rectangle's bottom-left corner, (u + w, v + h) at its top-right.
-                d.gui.AddQuad(tex, c.rect.x, c.rect.y, c.rect.x + c.rect.width, c.rect.y + c.rect.height, c.texCoords.x,
+                d.gui.AddQuad(*d.cache.GuiImageFor(c.texture), c.rect.x, c.rect.y, c.rect.x + c.rect.width, c.rect.y + c.rect.height, c.texCoords.x,
                               c.texCoords.y, c.texCoords.x + c.texCoords.width, c.texCoords.y + c.texCoords.height,
                               c.color, batching_);
                 break;
@@ -162,6 +175,9 @@ void GlRenderer::Render(const DrawList& list) {
     }
     d.gui.Flush();
     glBindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
+    d.last.Remember(list, surface);
+    stats_.drew = true;
+    return true;
 }
 
 void GlRenderer::ReadScreen(std::vector<uint8_t>& out) {

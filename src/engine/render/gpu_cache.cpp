@@ -1,7 +1,10 @@
 // The GPU resource cache: uploads, rebuilds on a new version, eviction and release.
 #include "engine/render/gpu_cache.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace engine::gl {
 
@@ -38,6 +41,22 @@ void DeleteIdle(Map& map, int frame, bool all) {
 
 void GpuCache::Init(bool gles) {
     gles_ = gles;
+    // Samplers by (linear, mipmapped, repeat); they override the arrays' own parameters.
+    glGenSamplers(8, samplers_);
+    for (int i = 0; i < 8; ++i) {
+        const bool linear = i & 1, mips = i & 2, repeat = i & 4;
+        const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glSamplerParameteri(samplers_[i], GL_TEXTURE_WRAP_S, wrap);
+        glSamplerParameteri(samplers_[i], GL_TEXTURE_WRAP_T, wrap);
+        glSamplerParameteri(samplers_[i], GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(samplers_[i], GL_TEXTURE_MIN_FILTER,
+                            linear ? (mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR) : GL_NEAREST);
+    }
+    const uint8_t whiteTexel[4] = {255, 255, 255, 255};
+    white_image_ = GuiImage{};
+    white_image_.array = NewArray(1, 1, 1, 1);
+    white_image_.linear = false;
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, whiteTexel);
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
     glBindTexture(GL_TEXTURE_2D, white_);
@@ -52,6 +71,11 @@ void GpuCache::Release() {
     DeleteIdle(targets_, state_.frame, true);
     for (auto& [uid, p] : programs_) DeleteProgram(p);
     programs_.clear();
+    guiImages_.clear();
+    for (auto& [id, a] : arrays_) glDeleteTextures(1, &a.id);
+    arrays_.clear();
+    glDeleteSamplers(8, samplers_);
+    white_image_ = GuiImage{};
     if (white_) glDeleteTextures(1, &white_);
     white_ = 0;
 }
@@ -61,6 +85,131 @@ void GpuCache::Evict() {
     DeleteIdle(textures_, state_.frame, false);
     DeleteIdle(meshes_, state_.frame, false);
     DeleteIdle(targets_, state_.frame, false);
+    // A GUI picture made when its scene loaded lives as long as its texture; one made on
+    // first use goes like the rest.
+    for (auto it = guiImages_.begin(); it != guiImages_.end();) {
+        GuiImage& g = it->second;
+        if (g.prepared ? g.owner.expired() : state_.frame - g.lastUsed > kEvictAfterFrames) {
+            ReleaseImage(g);
+            it = guiImages_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+namespace {
+
+bool HasPixels(const Texture& t) {
+    return t.width > 0 && t.height > 0 && t.rgba.size() >= (size_t)t.width * t.height * 4;
+}
+
+// The build's mip chain is used only when every level has the size GL expects.
+int Levels(const Texture& t) {
+    for (size_t k = 0; k < t.levels.size(); ++k) {
+        const int w = std::max(1, t.width >> (k + 1)), h = std::max(1, t.height >> (k + 1));
+        if (t.levels[k].size() < (size_t)w * h * 4) return 1;
+    }
+    return 1 + (int)t.levels.size();
+}
+
+const uint8_t* LevelPixels(const Texture& t, int level) { return level == 0 ? t.rgba.data() : t.levels[level - 1].data(); }
+
+// Uploads a w x h picture into the bound array at (x, y) of a layer with a border of
+// `border` texels that repeats the picture's edge texels.
+void PutPicture(int level, int layer, int x, int y, int w, int h, const uint8_t* rgba, int border,
+                std::vector<uint8_t>& scratch) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (border == 0) {
+        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, x, y, layer, w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return;
+    }
+    const int pw = w + 2 * border, ph = h + 2 * border;
+    scratch.resize((size_t)pw * ph * 4);
+    for (int py = 0; py < ph; ++py) {
+        const int sy = std::clamp(py - border, 0, h - 1);
+        uint8_t* row = &scratch[(size_t)py * pw * 4];
+        const uint8_t* src = rgba + (size_t)sy * w * 4;
+        for (int b = 0; b < border; ++b) {
+            std::memcpy(row + (size_t)b * 4, src, 4);
+            std::memcpy(row + (size_t)(border + w + b) * 4, src + (size_t)(w - 1) * 4, 4);
+        }
+        std::memcpy(row + (size_t)border * 4, src, (size_t)w * 4);
+    }
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, x - border, y - border, layer, pw, ph, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                    scratch.data());
+}
+
+void DropPixels(Texture& t) {
+    std::vector<uint8_t>().swap(t.rgba);
+    std::vector<std::vector<uint8_t>>().swap(t.levels);
+}
+
+}  // namespace
+
+GLuint GpuCache::NewArray(int width, int height, int layers, int levels) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, id);
+    for (int k = 0; k < levels; ++k)
+        glTexImage3D(GL_TEXTURE_2D_ARRAY, k, GL_RGBA8, std::max(1, width >> k), std::max(1, height >> k), layers, 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    arrays_[id].id = id;
+    return id;
+}
+
+void GpuCache::ReleaseImage(GuiImage& g) {
+    auto it = arrays_.find(g.array);
+    if (it == arrays_.end()) return;
+    if (--it->second.users <= 0) {
+        glDeleteTextures(1, &it->second.id);
+        arrays_.erase(it);
+    }
+    g.array = 0;
+}
+
+GLuint GpuCache::Sampler(const GuiImage& g, Wrap wrap) const {
+    return samplers_[(g.linear ? 1 : 0) | (g.linear && g.mipmapped ? 2 : 0) | (wrap == Wrap::Repeat ? 4 : 0)];
+}
+
+const GuiImage* GpuCache::GuiImageFor(const Texture* t) {
+    if (!t) return &white_image_;
+    auto it = guiImages_.find(t->uid);
+    if (it != guiImages_.end()) {
+        GuiImage& g = it->second;
+        g.lastUsed = state_.frame;
+        if (g.version == t->version || !HasPixels(*t)) return &g;
+        if (g.prepared && g.width == t->width && g.height == t->height) {
+            // New texels for a packed picture go into its place.
+            glBindTexture(GL_TEXTURE_2D_ARRAY, g.array);
+            std::vector<uint8_t> scratch;
+            PutPicture(0, g.layer, g.pictureX, g.pictureY, t->width, t->height, t->rgba.data(), g.whole ? 0 : 1, scratch);
+            g.version = t->version;
+            ++state_.stats->uploads;
+            return &g;
+        }
+        ReleaseImage(g);
+        guiImages_.erase(it);
+    }
+    if (!HasPixels(*t)) return &white_image_;
+    // A picture alone in a one-layer array, with the build's mip chain if it has one.
+    GuiImage g;
+    const int levels = t->linearFilter ? Levels(*t) : 1;
+    g.array = NewArray(t->width, t->height, 1, levels);
+    ++arrays_[g.array].users;
+    std::vector<uint8_t> scratch;
+    for (int k = 0; k < levels; ++k)
+        PutPicture(k, 0, 0, 0, std::max(1, t->width >> k), std::max(1, t->height >> k), LevelPixels(*t, k), 0, scratch);
+    g.linear = t->linearFilter;
+    g.mipmapped = levels > 1;
+    g.version = t->version;
+    g.width = t->width;
+    g.height = t->height;
+    g.lastUsed = state_.frame;
+    ++state_.stats->uploads;
+    return &(guiImages_[t->uid] = g);
 }
 
 Program& GpuCache::ProgramFor(const Shader* shader) {
@@ -175,6 +324,106 @@ GpuTarget& GpuCache::TargetFor(const RenderTarget* t, int fallbackW, int fallbac
     g.width = w;
     g.height = h;
     return g;
+}
+
+}  // namespace engine::gl
+
+namespace engine::gl {
+
+void GpuCache::PrepareGuiImages(const std::vector<TextureHandle>& textures, bool dropPixels) {
+    GLint maxSize = 2048, maxLayers = 256;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &maxLayers);
+    std::vector<Texture*> chains, packed;
+    std::unordered_map<const Texture*, std::weak_ptr<const Texture>> owners;
+    for (const TextureHandle& t : textures) {
+        if (!t || !HasPixels(*t)) continue;
+        if (auto it = guiImages_.find(t->uid); it != guiImages_.end()) {
+            if (it->second.prepared) continue;
+            // Drawn alone before; packed with the scene's pictures from now on.
+            ReleaseImage(it->second);
+            guiImages_.erase(it);
+        }
+        owners[t.get()] = t;
+        if (!t->linearFilter || t->width + 2 > maxSize || t->height + 2 > maxSize)
+            GuiImageFor(t.get());  // alone in its array
+        else if (Levels(*t) > 1)
+            chains.push_back(t.get());
+        else
+            packed.push_back(t.get());
+    }
+    std::vector<uint8_t> scratch;
+    auto place = [&](Texture& t, GuiImage g) {
+        g.version = t.version;
+        g.width = t.width;
+        g.height = t.height;
+        g.lastUsed = state_.frame;
+        g.prepared = true;
+        g.owner = owners[&t];
+        ++arrays_[g.array].users;
+        ++state_.stats->uploads;
+        if (dropPixels) DropPixels(t);
+        guiImages_[t.uid] = g;
+    };
+    // Pictures with mip chains: one array per size and chain length, a layer each.
+    for (size_t i = 0; i < chains.size();) {
+        Texture& first = *chains[i];
+        size_t end = i;
+        while (end < chains.size() && (int)(end - i) < maxLayers && chains[end]->width == first.width &&
+               chains[end]->height == first.height && Levels(*chains[end]) == Levels(first))
+            ++end;
+        const int levels = Levels(first);
+        const GLuint array = NewArray(first.width, first.height, (int)(end - i), levels);
+        for (size_t k = i; k < end; ++k) {
+            Texture& t = *chains[k];
+            for (int l = 0; l < levels; ++l)
+                PutPicture(l, (int)(k - i), 0, 0, std::max(1, t.width >> l), std::max(1, t.height >> l),
+                           LevelPixels(t, l), 0, scratch);
+            GuiImage g;
+            g.array = array;
+            g.layer = (int)(k - i);
+            g.mipmapped = true;
+            place(t, g);
+        }
+        i = end;
+    }
+    if (packed.empty()) return;
+    // The rest on shelves, tallest first, in layers as wide as the widest picture.
+    std::stable_sort(packed.begin(), packed.end(), [](const Texture* a, const Texture* b) { return a->height > b->height; });
+    int layerW = 0;
+    for (const Texture* t : packed) layerW = std::max(layerW, t->width + 2);
+    const int layerH = std::min<int>(maxSize, std::max(packed.front()->height + 2, 1024));
+    struct Spot {
+        int layer, x, y;
+    };
+    std::vector<Spot> spots;
+    int layer = 0, x = 0, y = 0, shelf = 0;
+    for (const Texture* t : packed) {
+        const int w = t->width + 2, h = t->height + 2;
+        if (x + w > layerW) x = 0, y += shelf, shelf = 0;
+        if (y + h > layerH) ++layer, x = 0, y = 0, shelf = 0;
+        spots.push_back({layer, x, y});
+        x += w;
+        shelf = std::max(shelf, h);
+    }
+    const int layers = layer + 1;
+    const GLuint array = NewArray(layerW, layerH, layers, 1);
+    for (size_t i = 0; i < packed.size(); ++i) {
+        Texture& t = *packed[i];
+        const Spot& s = spots[i];
+        PutPicture(0, s.layer, s.x + 1, s.y + 1, t.width, t.height, t.rgba.data(), 1, scratch);
+        GuiImage g;
+        g.array = array;
+        g.layer = s.layer;
+        g.pictureX = s.x + 1;
+        g.pictureY = s.y + 1;
+        g.u0 = (float)(s.x + 1) / (float)layerW;
+        g.v0 = (float)(s.y + 1) / (float)layerH;
+        g.du = (float)t.width / (float)layerW;
+        g.dv = (float)t.height / (float)layerH;
+        g.whole = false;
+        place(t, g);
+    }
 }
 
 }  // namespace engine::gl

@@ -4,7 +4,9 @@
 // for a while or when the renderer goes. Included only by the renderer's files.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 #include <unordered_map>
 
 #include "engine/render/gl_state.h"
@@ -37,6 +39,26 @@ struct GpuTarget {
     int lastUsed = 0;
 };
 
+// Where a GUI picture lives on the GPU: a layer of a 2-D texture array (alone in it, or
+// packed with others), the region of that layer it covers in texture coordinates, and
+// how it is filtered. The GUI shader samples it with one fetch.
+struct GuiImage {
+    GLuint array = 0;
+    int layer = 0;
+    float u0 = 0, v0 = 0, du = 1, dv = 1;  // the region within the layer
+    bool whole = true;                     // the region is the whole layer, so it may repeat
+    int pictureX = 0, pictureY = 0;        // the region's first texel
+    bool linear = true, mipmapped = false;
+    uint32_t version = 0;
+    int width = 0, height = 0;
+    int lastUsed = 0;
+    bool prepared = false;  // made when a scene loaded; lives as long as its texture
+    std::weak_ptr<const Texture> owner;
+};
+
+// The sampler of a GUI batch: filtering and wrap, chosen per draw.
+enum class Wrap : uint8_t { Clamp, Repeat };
+
 class GpuCache {
 public:
     explicit GpuCache(FrameState& state) : state_(state) {}
@@ -55,6 +77,19 @@ public:
     // The program of a shader asset, built on first use (a failed build warns once).
     Program& ProgramFor(const Shader* shader);
 
+    // The GUI picture of `t`, made (alone in a one-layer array) when it was not prepared;
+    // nullptr for none, which draws as the plain white texture.
+    const GuiImage* GuiImageFor(const Texture* t);
+    // Uploads the pictures of a scene that is loading, before its first frame: pictures of
+    // one size with the build's mip chains share one array, one layer each (the key
+    // stages); the others are packed into the layers of one more array, each with a
+    // one-texel border that repeats its edge so that bilinear filtering stays inside it.
+    // With `dropPixels` the CPU copies of what went up are freed.
+    void PrepareGuiImages(const std::vector<TextureHandle>& textures, bool dropPixels);
+    // The sampler object for a GUI batch.
+    GLuint Sampler(const GuiImage& image, Wrap wrap) const;
+    GLuint White() const { return white_; }
+
     // Frees the GPU copies of resources that no frame has drawn for a while.
     void Evict();
 
@@ -66,6 +101,16 @@ private:
     std::unordered_map<uint64_t, GpuTexture> textures_;
     std::unordered_map<uint64_t, GpuMesh> meshes_;
     std::unordered_map<uint64_t, GpuTarget> targets_;
+    std::unordered_map<uint64_t, GuiImage> guiImages_;  // by texture uid
+    struct GpuArray {
+        GLuint id = 0;
+        int users = 0;  // GUI pictures in it
+    };
+    std::unordered_map<GLuint, GpuArray> arrays_;
+    GLuint samplers_[8] = {};  // by linear, mipmapped, repeat
+    GuiImage white_image_;
+    void ReleaseImage(GuiImage& image);
+    GLuint NewArray(int width, int height, int layers, int levels);
     std::vector<uint32_t> scratchIndices_;
 };
 
