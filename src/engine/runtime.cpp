@@ -76,6 +76,15 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
 }
 
+void ClampToSurface(PointerEvent& e, int width, int height) {
+    auto sane = [](float v, int size) {
+        const float s = (float)std::max(size, 1);
+        return v == v ? std::clamp(v, -s, 2 * s) : 0.0f;  // NaN: the surface's corner
+    };
+    e.x = sane(e.x, width);
+    e.y = sane(e.y, height);
+}
+
 void CarryQuickReleases(std::vector<PointerEvent>& events, std::vector<PointerEvent>& carried) {
     for (size_t i = 0; i < events.size(); ++i) {
         if (events[i].kind != PointerEvent::Up) continue;
@@ -129,6 +138,7 @@ private:
     std::vector<uint8_t> pixels_;
     std::vector<float> audio_;
     size_t scriptAt_ = 0;
+    size_t preparedTextures_ = 0;  // textures of the store already handed to the renderer
     double t0_ = 0, last_ = 0, next_ = 0;
     bool opened_ = false;
     bool finished_ = false;
@@ -270,13 +280,29 @@ bool FrameLoop::Frame() {
         last_ = now;
     }
 
+    // Scripts, hooks and backends can send any number; the components turn positions
+    // into integers and sum drags, so nothing far off the surface reaches them.
+    for (PointerEvent& e : input_.pointers) ClampToSurface(e, w, h);
+
     ctx_.RunFrame(input_);
 
     if (headless_)
         renderer_.UseOffscreenScreen(w, h);
     else
         renderer_.SetScreenTarget(0, w, h);
-    renderer_.Render(ctx_.drawList);
+    // Pictures loaded in this frame (a scene's first) go up before it is drawn, so that no
+    // later frame waits for an upload.
+    if (ctx_.resources.TextureCount() != preparedTextures_) {
+        renderer_.PrepareTextures(ctx_.resources.LoadedTextures());
+        preparedTextures_ = ctx_.resources.TextureCount();
+    }
+    bool shot = !requests.screenshot.empty();
+    for (const Screenshot& s : config_.screenshots) shot = shot || s.frame == frame;
+    // A frame that draws what the last one drew is not drawn, nor presented.
+    const bool drew = renderer_.Render(ctx_.drawList, shot);
+    // Headless, nothing else waits for the GL queue: without this the software
+    // rasteriser's queue (and the memory it holds) grows frame after frame.
+    if (headless_ && drew) renderer_.Finish();
     for (const Screenshot& s : config_.screenshots)
         if (s.frame == frame) Shoot(s.path);
     if (!requests.screenshot.empty()) Shoot(requests.screenshot);
@@ -292,8 +318,9 @@ bool FrameLoop::Frame() {
             ctx_.resources.Warn("the audio device was lost; the piano is silent");
         }
         if (!deviceAudio_) PullAudio(ctx_.frameTime);
-        platform_.Present();
-        if (!platform_.PresentPaces60()) {
+        if (drew) platform_.Present();
+        // Without a present nothing waits for the display: pace the frame ourselves.
+        if (!drew || !platform_.PresentPaces60()) {
             // Our own pacing at 60 per second; a frame that ran late restarts the beat.
             next_ += 1.0 / 60.0;
             double now = platform_.Now();
