@@ -112,35 +112,47 @@ TEST(KeyboardFingers, AChordStrikesAllItsKeysInTheFrameTheFingersGoDown) {
 }
 
 TEST(KeyboardFingers, LiftingOneFingerLetsGoOfItsKeyOnly) {
-    const int keys[3] = {7, 9, 11};
+    // C3, D sharp 3 and G3; each finger lifts in its turn while the other two hold.
+    struct Key {
+        bool black;
+        int index, x, y;
+    } keys[3] = {{false, 7, WhiteX(7), kLowY}, {true, 6, BlackX(6), kHighY}, {false, 11, WhiteX(11), kLowY}};
+    auto down = [](const KEYBOARD& k, const Key& key) {
+        return key.black ? k.BlackKeyIsDown[key.index] : k.WhiteKeyIsDown[key.index];
+    };
+    auto position = [](const KEYBOARD& k, const Key& key) {
+        return key.black ? k.BlackKeyPosition[key.index] : k.WhiteKeyPosition[key.index];
+    };
     for (int lifted = 0; lifted < 3; ++lifted) {
         SCOPED_TRACE(::testing::Message() << "finger " << lifted + 1 << " lifts");
         TracedGame g;
         KEYBOARD& k = g.Keyboard();
-        for (int i = 0; i < 3; ++i) g.e.Down((float)WhiteX(keys[i]), kLowY, i + 1);
+        for (int i = 0; i < 3; ++i) g.e.Down((float)keys[i].x, (float)keys[i].y, i + 1);
         g.e.Steps(5);
         ASSERT_EQ(g.Starts().size(), 3u);
-        g.e.Up((float)WhiteX(keys[lifted]), kLowY, lifted + 1);
+        g.e.Up((float)keys[lifted].x, (float)keys[lifted].y, lifted + 1);
         g.e.Step();
         for (int f = 0; f < 30; ++f) {
             g.e.Step();
             for (int i = 0; i < 3; ++i) {
                 if (i == lifted) continue;
                 // Held through the other finger's release: at the bottom, not re-armed.
-                ASSERT_TRUE(k.WhiteKeyIsDown[keys[i]]) << "frame " << f;
-                ASSERT_EQ(k.WhiteKeyPosition[keys[i]], 6.0f) << "frame " << f;
-                ASSERT_TRUE(k.WhiteKeyPlay[keys[i]]) << "frame " << f;
+                ASSERT_TRUE(down(k, keys[i])) << "frame " << f;
+                ASSERT_EQ(position(k, keys[i]), 6.0f) << "frame " << f;
+                ASSERT_TRUE(keys[i].black ? k.BlackKeyPlay[keys[i].index] : k.WhiteKeyPlay[keys[i].index]);
             }
         }
         EXPECT_EQ(g.Starts().size(), 3u) << "a held key struck again";
-        EXPECT_FALSE(k.WhiteKeyIsDown[keys[lifted]]);
-        EXPECT_EQ(k.WhiteKeyVelocity[keys[lifted]], 0);
-        EXPECT_EQ(k.WhiteKeyPosition[keys[lifted]], 0);
+        EXPECT_FALSE(down(k, keys[lifted]));
+        EXPECT_EQ(keys[lifted].black ? k.BlackKeyVelocity[keys[lifted].index] : k.WhiteKeyVelocity[keys[lifted].index],
+                  0);
+        EXPECT_EQ(position(k, keys[lifted]), 0);
         // The lifted finger's key plays again when it comes back.
-        g.e.Down((float)WhiteX(keys[lifted]), kLowY, lifted + 1);
+        g.e.Down((float)keys[lifted].x, (float)keys[lifted].y, lifted + 1);
         g.e.Steps(3);
         ASSERT_EQ(g.Starts().size(), 4u);
-        EXPECT_EQ(g.Starts().back().note, WhiteNote(keys[lifted]));
+        EXPECT_EQ(g.Starts().back().note,
+                  keys[lifted].black ? BlackNote(keys[lifted].index) : WhiteNote(keys[lifted].index));
     }
 }
 
@@ -513,6 +525,18 @@ TEST(ComputerKeys, AHeldKeyStrikesOnceAndItsRepeatsDoNothing) {
     EXPECT_FALSE(k.WhiteKeyIsDown[7]);
     g.e.Steps(6);
     EXPECT_EQ(k.WhiteKeyPosition[7], 0.0f);
+    // Let go by a focus loss while still held down, its repeats start nothing.
+    g.e.Key('x', true);
+    g.e.Steps(4);
+    g.e.Step(/*focusLost=*/true);
+    for (int f = 0; f < 10; ++f) {
+        g.e.Key('x', true, /*repeat=*/true);
+        g.e.Step();
+    }
+    EXPECT_FALSE(k.WhiteKeyIsDown[8]);
+    ASSERT_EQ(g.Starts().size(), 2u);
+    g.e.Key('x', false);
+    g.e.Step();
     // Tapped quickly, within one frame or over two, it stays down until it has struck:
     // a frame without a pointer event runs two passes, and a key at its centre needs
     // three.
