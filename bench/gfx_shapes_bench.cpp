@@ -87,7 +87,7 @@ static void BM_GalleryFrame1600x1000(benchmark::State& state) {
     std::vector<PointerEvent> none;
     for (auto _ : state) {
         ctx.RunFrame(none);
-        renderer.Render(ctx.drawList);
+        renderer.Render(ctx.drawList, true);
         renderer.Finish();
     }
     state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
