@@ -76,6 +76,15 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
 }
 
+void ClampToSurface(PointerEvent& e, int width, int height) {
+    auto sane = [](float v, int size) {
+        const float s = (float)std::max(size, 1);
+        return v == v ? std::clamp(v, -s, 2 * s) : 0.0f;  // NaN: the surface's corner
+    };
+    e.x = sane(e.x, width);
+    e.y = sane(e.y, height);
+}
+
 void CarryQuickReleases(std::vector<PointerEvent>& events, std::vector<PointerEvent>& carried) {
     for (size_t i = 0; i < events.size(); ++i) {
         if (events[i].kind != PointerEvent::Up) continue;
@@ -261,6 +270,10 @@ bool FrameLoop::Frame() {
         ctx_.frameTime = platform_.PresentPaces60() ? 1.0f / 60.0f : (float)std::clamp(now - last_, 0.0, 0.1);
         last_ = now;
     }
+
+    // Scripts, hooks and backends can send any number; the components turn positions
+    // into integers and sum drags, so nothing far off the surface reaches them.
+    for (PointerEvent& e : input_.pointers) ClampToSurface(e, w, h);
 
     ctx_.RunFrame(input_);
 

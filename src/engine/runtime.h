@@ -88,6 +88,9 @@ private:
 // `events` into `carried`, for the next frame.
 void CarryQuickReleases(std::vector<PointerEvent>& events, std::vector<PointerEvent>& carried);
 
+// Keeps a pointer position within one surface size around the surface (NaN goes to 0).
+void ClampToSurface(PointerEvent& e, int width, int height);
+
 // Writes RGBA8 pixels, top row first, as a PNG file.
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgbaTopFirst);
 

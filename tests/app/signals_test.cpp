@@ -38,7 +38,7 @@ TEST(Signals, EndAHeadlessRunAtOnceWithItsFilesComplete) {
     } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
     for (const Case& c : cases) {
         SCOPED_TRACE(strsignal(c.signal));
-        const fs::path dir = fs::path(testing::TempDir()) / ("tonvale-signal-" + std::to_string(c.signal));
+        const fs::path dir = fs::path(testing::TempDir()) / ("tonvale-signal-" + std::to_string(getpid()) + "-" + std::to_string(c.signal));
         fs::remove_all(dir);
         fs::create_directories(dir);
         const std::string wav = (dir / "out.wav").string(), trace = (dir / "trace.jsonl").string();

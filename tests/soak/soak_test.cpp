@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <stb_image.h>
+#include <unistd.h>
 
 #include "app/scenes.h"
 #include "engine/runtime.h"
@@ -128,7 +129,7 @@ TEST(Soak, ARandomSessionEndsWithEveryVoiceGoneEveryKeyUpAndMemoryFlat) {
     if (!fs::is_directory(TONVALE_BUILD_ASSET_DIR)) GTEST_SKIP() << "no generated assets";
     const char* env = std::getenv("TONVALE_SOAK_FRAMES");
     const int frames = env ? std::atoi(env) : 20000;
-    const fs::path dir = fs::path(testing::TempDir()) / "tonvale-soak";
+    const fs::path dir = fs::path(testing::TempDir()) / ("tonvale-soak-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const std::string endShot = (dir / "end.png").string(), freshShot = (dir / "fresh.png").string();
 
