@@ -32,7 +32,7 @@ void RecordShape(benchmark::State& state, Draw draw) {
         benchmark::DoNotOptimize(ctx.drawList.commands.data());
     }
     state.counters["commands"] = (double)ctx.drawList.commands.size();
-    state.counters["vertices"] = (double)ctx.drawList.immediateVertices.size();
+    state.counters["immediate_vertices"] = (double)ctx.drawList.immediateVertices.size();
     GFX::ResetSlots();
     SetCurrent(nullptr);
 }
