@@ -2,11 +2,15 @@
 # Sets up a Debian 12 machine for Tonvale and builds it: the Debian packages, the npm
 # packages (the piano recordings; the browser test's driver), then the CMake preset given
 # as $1 (default release), which also generates the asset root build/<preset>/assets/.
-# The web preset is built with emscripten from the native release build's asset root,
-# so it builds that first.
+# Further arguments name the targets to build (default: all of them). The web preset is
+# built with emscripten from the native release build's asset root, so it builds that
+# first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-release}"
+shift || true
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
 
 packages=(build-essential cmake pkg-config git libsdl2-dev libstb-dev libgles-dev libegl-dev
           libgl1-mesa-dri libcairo2-dev libsamplerate0-dev googletest libgtest-dev
@@ -42,4 +46,4 @@ if [ "$preset" = web ]; then
   export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 fi
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j"$(nproc)"
+cmake --build --preset "$preset" -j"$(nproc)" "${targets[@]}"

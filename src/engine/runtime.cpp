@@ -76,6 +76,15 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
 }
 
+void ClampToSurface(PointerEvent& e, int width, int height) {
+    auto sane = [](float v, int size) {
+        const float s = (float)std::max(size, 1);
+        return v == v ? std::clamp(v, -s, 2 * s) : 0.0f;  // NaN: the surface's corner
+    };
+    e.x = sane(e.x, width);
+    e.y = sane(e.y, height);
+}
+
 void CarryQuickReleases(std::vector<PointerEvent>& events, std::vector<PointerEvent>& carried) {
     for (size_t i = 0; i < events.size(); ++i) {
         if (events[i].kind != PointerEvent::Up) continue;
@@ -124,11 +133,12 @@ private:
     double audioDue_ = 0;       // frames of audio owed to the frame clock, fraction kept
     PolledInput polled_;
     FrameInput input_;
-    std::vector<PointerEvent> carried_;  // window events held over to the next frame
+    std::vector<PointerEvent> carried_;  // events held over to the next frame (quick releases)
     bool releasePending_ = false;        // a release-all that came while no frame ran
     std::vector<uint8_t> pixels_;
     std::vector<float> audio_;
     size_t scriptAt_ = 0;
+    size_t preparedTextures_ = 0;  // textures of the store already handed to the renderer
     double t0_ = 0, last_ = 0, next_ = 0;
     bool opened_ = false;
     bool finished_ = false;
@@ -228,12 +238,10 @@ bool FrameLoop::Frame() {
         input_.wheels = p.wheels;
         input_.releaseAll = p.releaseAll || releasePending_;
         releasePending_ = false;
-        CarryQuickReleases(input_.pointers, carried_);
         // No frame runs while the window is hidden or has no area, so the release-all
         // waits for the next frame that runs; the audio device goes on meanwhile.
         if (platform_.Hidden()) {
             releasePending_ = input_.releaseAll;
-            carried_.clear();
             platform_.WaitForEvent(100);
             last_ = next_ = platform_.Now();
             return true;
@@ -243,11 +251,22 @@ bool FrameLoop::Frame() {
     const int frame = ctx_.frame;
     const auto& script = config_.script;
     while (scriptAt_ < script.size() && script[scriptAt_].frame < frame) ++scriptAt_;
-    while (scriptAt_ < script.size() && script[scriptAt_].frame == frame)
-        input_.pointers.push_back(script[scriptAt_++].event);
+    for (; scriptAt_ < script.size() && script[scriptAt_].frame == frame; ++scriptAt_) {
+        if (script[scriptAt_].isKey)
+            input_.keys.push_back(script[scriptAt_].key);
+        else
+            input_.pointers.push_back(script[scriptAt_].event);
+    }
     FrameRequests requests{&input_.pointers, &input_, {}, false};
     if (config_.hook) config_.hook(ctx_, requests);
     if (requests.stop) return false;
+    // Scripted and built-in taps are held over as the user's are, so that a script
+    // sounds as the same input would on the desktop.
+    CarryQuickReleases(input_.pointers, carried_);
+    // Escape quits where the program can end (not in a browser page).
+    if (platform_.LoopReturns())
+        for (const KeyEvent& k : input_.keys)
+            if (k.down && k.key == KeyEvent::Escape) return false;
 
     int w = width_, h = height_;
     if (!headless_) platform_.SurfaceSize(w, h);
@@ -261,13 +280,29 @@ bool FrameLoop::Frame() {
         last_ = now;
     }
 
+    // Scripts, hooks and backends can send any number; the components turn positions
+    // into integers and sum drags, so nothing far off the surface reaches them.
+    for (PointerEvent& e : input_.pointers) ClampToSurface(e, w, h);
+
     ctx_.RunFrame(input_);
 
     if (headless_)
         renderer_.UseOffscreenScreen(w, h);
     else
         renderer_.SetScreenTarget(0, w, h);
-    renderer_.Render(ctx_.drawList);
+    // Pictures loaded in this frame (a scene's first) go up before it is drawn, so that no
+    // later frame waits for an upload.
+    if (ctx_.resources.TextureCount() != preparedTextures_) {
+        renderer_.PrepareTextures(ctx_.resources.LoadedTextures());
+        preparedTextures_ = ctx_.resources.TextureCount();
+    }
+    bool shot = !requests.screenshot.empty();
+    for (const Screenshot& s : config_.screenshots) shot = shot || s.frame == frame;
+    // A frame that draws what the last one drew is not drawn, nor presented.
+    const bool drew = renderer_.Render(ctx_.drawList, shot);
+    // Headless, nothing else waits for the GL queue: without this the software
+    // rasteriser's queue (and the memory it holds) grows frame after frame.
+    if (headless_ && drew) renderer_.Finish();
     for (const Screenshot& s : config_.screenshots)
         if (s.frame == frame) Shoot(s.path);
     if (!requests.screenshot.empty()) Shoot(requests.screenshot);
@@ -283,8 +318,9 @@ bool FrameLoop::Frame() {
             ctx_.resources.Warn("the audio device was lost; the piano is silent");
         }
         if (!deviceAudio_) PullAudio(ctx_.frameTime);
-        platform_.Present();
-        if (!platform_.PresentPaces60()) {
+        if (drew) platform_.Present();
+        // Without a present nothing waits for the display: pace the frame ourselves.
+        if (!drew || !platform_.PresentPaces60()) {
             // Our own pacing at 60 per second; a frame that ran late restarts the beat.
             next_ += 1.0 / 60.0;
             double now = platform_.Now();

@@ -2,6 +2,7 @@
 // stb_vorbis for clips, the two-section GLSL format for shaders).
 #include "engine/resources/resources.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -189,8 +190,30 @@ TextureHandle Resources::LoadTexture(std::string_view path) {
     return Load(textures_, path, "texture", [&](const std::string& p) -> TextureHandle {
         std::vector<uint8_t> bytes;
         if (root_.empty() || !ReadFile(root_ + "/" + p + ".png", bytes)) return nullptr;
-        return DecodeImage(bytes);
+        TextureHandle t = DecodeImage(bytes);
+        if (!t) return nullptr;
+        // The build's mip chain, "<path>@1.png" and on, each half the size of the last.
+        for (int k = 1; ReadFile(root_ + "/" + p + "@" + std::to_string(k) + ".png", bytes); ++k) {
+            TextureHandle level = DecodeImage(bytes);
+            if (!level || level->width != std::max(1, t->width >> k) || level->height != std::max(1, t->height >> k)) {
+                Warn("mip level " + std::to_string(k) + " of '" + p + "' is not half the size of the one before");
+                t->levels.clear();
+                break;
+            }
+            t->levels.push_back(std::move(level->rgba));
+        }
+        if (keepTextureFiles) ReadFile(root_ + "/" + p + ".png", t->file);
+        return t;
     });
+}
+
+std::vector<TextureHandle> Resources::LoadedTextures() const {
+    std::vector<TextureHandle> all;
+    for (const auto& [path, t] : textures_)
+        if (t) all.push_back(t);
+    // In path order, so that whatever is built from the list comes out the same every run.
+    std::sort(all.begin(), all.end(), [](const TextureHandle& a, const TextureHandle& b) { return a->path < b->path; });
+    return all;
 }
 
 AudioClipHandle Resources::LoadAudioClip(std::string_view path) {

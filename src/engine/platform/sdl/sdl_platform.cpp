@@ -17,6 +17,7 @@
 
 #include "engine/audio/mixer.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/sdl/surface_points.h"
 
 namespace engine {
 
@@ -208,8 +209,10 @@ void SdlPlatform::Poll(PolledInput& in) {
     int ww = 1, wh = 1, dw = 1, dh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
-    // Mouse positions come in window points; the engine works in drawable pixels.
-    const float sx = ww > 0 ? (float)dw / ww : 1, sy = wh > 0 ? (float)dh / wh : 1;
+    auto mouse = [&](PointerEvent::Kind kind, int x, int y) {
+        const Vec2 p = sdl::MouseToSurface((float)x, (float)y, ww, wh, dw, dh);
+        return PointerEvent{kind, p.x, p.y, 0};
+    };
     FrameInput& f = in.frame;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -228,12 +231,12 @@ void SdlPlatform::Poll(PolledInput& in) {
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-                f.pointers.push_back({e.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Down : PointerEvent::Up,
-                                      e.button.x * sx, e.button.y * sy, 0});
+                f.pointers.push_back(mouse(e.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Down : PointerEvent::Up,
+                                           e.button.x, e.button.y));
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-                f.pointers.push_back({PointerEvent::Move, e.motion.x * sx, e.motion.y * sy, 0});
+                f.pointers.push_back(mouse(PointerEvent::Move, e.motion.x, e.motion.y));
                 break;
             case SDL_MOUSEWHEEL: {
                 if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
@@ -248,7 +251,8 @@ void SdlPlatform::Poll(PolledInput& in) {
                 PointerEvent::Kind k = e.type == SDL_FINGERDOWN ? PointerEvent::Down
                                        : e.type == SDL_FINGERUP ? PointerEvent::Up
                                                                 : PointerEvent::Move;
-                f.pointers.push_back({k, e.tfinger.x * dw, e.tfinger.y * dh, (int)e.tfinger.fingerId + 1});
+                const Vec2 p = sdl::FingerToSurface(e.tfinger.x, e.tfinger.y, dw, dh);
+                f.pointers.push_back({k, p.x, p.y, (int)e.tfinger.fingerId + 1});
                 break;
             }
             case SDL_KEYDOWN:
