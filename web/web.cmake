@@ -20,7 +20,9 @@ list(FILTER TONVALE_SOURCES EXCLUDE REGEX ".*/src/app/web/.*")
 
 add_library(tonvale_lib STATIC ${TONVALE_SOURCES})
 target_include_directories(tonvale_lib PUBLIC "${CMAKE_SOURCE_DIR}/src" /usr/include/stb)
-target_compile_options(tonvale_lib PUBLIC ${TONVALE_WARNINGS} ${TONVALE_FLOAT_FLAGS})
+# clang (emscripten's compiler) warns of `&` between booleans, which the renderer uses on
+# purpose where both sides are always evaluated; GCC, the native compiler, does not.
+target_compile_options(tonvale_lib PUBLIC ${TONVALE_WARNINGS} ${TONVALE_FLOAT_FLAGS} -Wno-bitwise-instead-of-logical)
 target_compile_definitions(tonvale_lib PUBLIC TONVALE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                               TONVALE_BUILD_ASSET_DIR="/assets")
 

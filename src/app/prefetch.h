@@ -9,8 +9,9 @@
 // frames), so a scene that loads it gets its handle straight away; a voice of an empty
 // clip does not start. Its decoding fills that very clip in, so each key is playable from
 // the moment its clip is decoded. (Filling a clip in place is safe because the mixer runs
-// on the same thread there.) A picture is put into the store only once it is decoded; a
-// scene that needs it earlier decodes it itself, as usual.
+// on the same thread there.) A picture is put into the store only once it is decoded, with
+// the smaller copies the build made of it ("<path>@1.png" and on) as its levels, as the
+// store's own load gives it; a scene that needs it earlier loads it itself, as usual.
 //
 // Decoders may take items elsewhere (in the browser, its own decoders, which work off the
 // main thread: a large picture takes tens of milliseconds to decode here, a clip ten,
@@ -53,13 +54,17 @@ private:
     struct Item {
         std::string path;  // resource path: relative to the root, without the extension
         std::string file;  // the file under the root
+        std::vector<std::string> levels;  // a picture's smaller copies, "@1" first
         bool clip = false;
         bool first = false;
         engine::AudioClipHandle placeholder;  // the empty clip already in the store
     };
     // Decodes here, or hands the item to its decoder unless `here`.
     void Decode(engine::Resources& resources, const Item& item, bool here);
-    static void Store(engine::Resources& resources, const Item& item, engine::TextureHandle picture);
+    // A picture from a decoder, with its levels: into the store as its own load would
+    // have made it, or loaded here where the decoder failed.
+    static void Store(engine::Resources& resources, const Item& item, engine::TextureHandle picture,
+                      std::vector<engine::TextureHandle>& levels);
     static void Store(engine::Resources& resources, const Item& item, engine::AudioClipHandle clip);
 
     std::vector<Item> items_;

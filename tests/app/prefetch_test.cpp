@@ -50,18 +50,20 @@ std::vector<uint8_t> Wav(int frames, int16_t value = 1000) {
     return b;
 }
 
-// A 1 x 2 PNG: red above blue.
-std::vector<uint8_t> Png() {
-    const uint8_t px[] = {255, 0, 0, 255, 0, 0, 255, 255};
+std::vector<uint8_t> Png(int w, int h, const std::vector<uint8_t>& rgba) {
     std::vector<uint8_t> out;
     stbi_write_png_to_func(
         [](void* ctx, void* data, int size) {
             auto* v = static_cast<std::vector<uint8_t>*>(ctx);
             v->insert(v->end(), (uint8_t*)data, (uint8_t*)data + size);
         },
-        &out, 1, 2, 4, px, 4);
+        &out, w, h, 4, rgba.data(), w * 4);
     return out;
 }
+// A 1 x 2 PNG: red above blue.
+std::vector<uint8_t> Png() { return Png(1, 2, {255, 0, 0, 255, 0, 0, 255, 255}); }
+// A w x h PNG of one grey.
+std::vector<uint8_t> Grey(int w, int h, uint8_t v) { return Png(w, h, std::vector<uint8_t>((size_t)w * h * 4, v)); }
 
 // The root of a small program: the intro's music and logo, a key picture, two key clips.
 struct Program : Root {
@@ -176,4 +178,50 @@ TEST(Prefetch, AClipAsWavAndAsOggIsOneItemAndABrokenClipWarnsOnce) {
     EXPECT_EQ(broken->frames, 0);
     ASSERT_EQ(p.store.warnings.size(), 1u);
     EXPECT_NE(p.store.warnings[0].find("Instrument/Note 62"), std::string::npos);
+}
+
+TEST(Prefetch, APictureFromADecoderHasTheLevelsTheStoreWouldGiveIt) {
+    struct Case {
+        const char* name;
+        int level1W, level1H;
+        size_t levels;  // as the store's own load gives them
+        size_t warnings;
+    } cases[] = {{"halves", 2, 1, 2, 0}, {"a level of the wrong size", 3, 1, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program p;
+        p.Write("Image/Menu/Panel.png", Grey(4, 2, 10));
+        p.Write("Image/Menu/Panel@1.png", Grey(c.level1W, c.level1H, 20));
+        p.Write("Image/Menu/Panel@2.png", Grey(1, 1, 30));
+        p.Write("Image/Menu/Panel@4.png", Grey(1, 1, 40));  // not after @3: not a level
+        engine::Resources fresh;
+        fresh.SetRoot(p.dir.string());
+        const engine::TextureHandle expected = fresh.LoadTexture("Image/Menu/Panel");
+        ASSERT_EQ(expected->levels.size(), c.levels);
+
+        // A decoder that answers each file later, as the browser's does.
+        std::vector<std::function<void()>> answers;
+        std::vector<std::string> files;
+        p.prefetch.SetPictureDecoder([&](const std::string& file, std::function<void(engine::TextureHandle)> done) {
+            files.push_back(p.Name(file));
+            answers.push_back([file, done] {
+                std::vector<uint8_t> bytes;
+                engine::ReadFile(file, bytes);
+                done(engine::DecodeImage(bytes));
+            });
+            return true;
+        });
+        p.prefetch.Plan(p.store, {"Intro/"});
+        EXPECT_EQ(p.prefetch.Total(), 6) << "a picture with its levels is one item";
+        while (p.prefetch.Decoded() + p.prefetch.Away() < p.prefetch.Total()) p.prefetch.Step(p.store, 1000);
+        EXPECT_EQ(files, (std::vector<std::string>{"Image/Keyboard/Key0.png", "Image/Menu/Panel.png",
+                                                   "Image/Menu/Panel@1.png", "Image/Menu/Panel@2.png"}));
+        for (size_t i = answers.size(); i-- > 0;) answers[i]();  // in any order
+        ASSERT_TRUE(p.prefetch.Done());
+        const engine::TextureHandle got = p.store.LoadTexture("Image/Menu/Panel");
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->rgba, expected->rgba);
+        EXPECT_EQ(got->levels, expected->levels);
+        EXPECT_EQ(p.store.warnings.size(), c.warnings);
+    }
 }

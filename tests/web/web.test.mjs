@@ -241,9 +241,7 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
     await page.screenshot({ path: join(shotDir, "game-1600x1000-pressed.png") });
   });
 
-  // Every finger plays once the keyboard reads them all; until then only the first sounds.
-  const chord = process.env.TONVALE_WEB_CHORD === "todo" ? { todo: "the keyboard plays the primary finger only" } : {};
-  await t.test("a three-finger chord sounds three notes", chord, async () => {
+  await t.test("a three-finger chord sounds three notes", async () => {
     await waitForSilence(page);
     const before = await page.evaluate(() => ({ time: performance.now(), lines: Tonvale.trace.length }));
     const fingers = [kKeys.C3, kKeys.E3, kKeys.G3].map((k, i) => [...at(k.x, kKeyY), i + 1]);

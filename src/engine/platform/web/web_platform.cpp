@@ -102,6 +102,12 @@ EM_JS(void, tonvale_page_started, (), {
     if (Module.tonvaleStarted) Module.tonvaleStarted();
 });
 
+// The browser took the WebGL context (a phone short of memory, a GPU reset). What the GPU
+// held is gone, and the page starts again from a tap.
+EM_JS(void, tonvale_page_context_lost, (), {
+    if (Module.tonvaleContextLost) Module.tonvaleContextLost();
+});
+
 // After each frame: the page counts them, and how long each took on the main thread (its
 // tests measure the frame rate, the time to the first frame and what is left for audio).
 EM_JS(void, tonvale_page_frame, (int frames, double ms), {
@@ -159,6 +165,7 @@ private:
     static EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* self);
     static EM_BOOL OnVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
     static EM_BOOL OnFocus(int type, const EmscriptenFocusEvent* e, void* self);
+    static EM_BOOL OnContextLost(int type, const void* reserved, void* self);
 
     // Sizes the canvas's drawing buffer to its CSS size times the pixel ratio.
     void FitCanvas();
@@ -224,6 +231,7 @@ Platform::Status WebPlatform::Open(const SurfaceRequest&, std::string* error) {
     emscripten_set_visibilitychange_callback(this, EM_FALSE, &WebPlatform::OnVisibility);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, &WebPlatform::OnFocus);
     emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, &WebPlatform::OnFocus);
+    emscripten_set_webglcontextlost_callback(kCanvas, this, EM_FALSE, &WebPlatform::OnContextLost);
     EmscriptenVisibilityChangeEvent visibility;
     if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS) hidden_ = visibility.hidden;
     return Status::Ok;
@@ -369,6 +377,13 @@ EM_BOOL WebPlatform::OnVisibility(int, const EmscriptenVisibilityChangeEvent* e,
 EM_BOOL WebPlatform::OnFocus(int type, const EmscriptenFocusEvent*, void* user) {
     auto* self = static_cast<WebPlatform*>(user);
     self->SetAway(self->hidden_, type == EMSCRIPTEN_EVENT_BLUR);
+    return EM_FALSE;
+}
+
+EM_BOOL WebPlatform::OnContextLost(int, const void*, void* user) {
+    auto* self = static_cast<WebPlatform*>(user);
+    self->SetAway(true, self->blurred_);
+    tonvale_page_context_lost();
     return EM_FALSE;
 }
 
