@@ -256,6 +256,38 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
     assert.ok(sound.peak > 0.01);
   });
 
+  await t.test("leaving the page lets every finger go and suspends the audio; coming back resumes it", async () => {
+    const xs = [kKeys.C3.x, kKeys.E3.x];
+    // The chord's keys have risen back (one unit of travel a pass).
+    await waitFor(page, (f) => Tonvale.frames >= f + 10, await page.evaluate(() => Tonvale.frames));
+    const rest = await lumaOf(page, await page.screenshot(), keyStrips(xs));
+    const before = await page.evaluate(() => Tonvale.trace.length);
+    await touch(cdp, "touchStart", xs.map((x, i) => [...at(x, kKeyY), i + 1]));
+    await waitFor(page, (n) => Tonvale.trace.slice(n).filter((e) => e.event === "voice_start").length >= 2, before);
+    const held = await lumaOf(page, await page.screenshot(), keyStrips(xs));
+    // The window loses the focus with both fingers still down.
+    await page.evaluate(() => window.dispatchEvent(new FocusEvent("blur")));
+    await waitFor(page, () => Tonvale.audio().state === "suspended");
+    let frame = await page.evaluate(() => Tonvale.frames);
+    await waitFor(page, (f) => Tonvale.frames >= f + 10, frame);
+    const away = await lumaOf(page, await page.screenshot(), keyStrips(xs));
+    for (let i = 0; i < xs.length; ++i) {
+      assert.ok(Math.abs(held[i] - rest[i]) > 3, `key ${i} was down`);
+      assert.ok(Math.abs(away[i] - rest[i]) < 1, `key ${i} came up: ${away[i]}, at rest ${rest[i]}`);
+    }
+    await page.evaluate(() => window.dispatchEvent(new FocusEvent("focus")));
+    await waitFor(page, () => Tonvale.audio().state === "running");
+    // The fingers that were let go lift without a sound; the next touch plays again.
+    await touch(cdp, "touchEnd", []);
+    frame = await page.evaluate(() => Tonvale.frames);
+    await waitFor(page, (f) => Tonvale.frames >= f + 10, frame);
+    const after = await page.evaluate(() => Tonvale.trace.length);
+    await tap(cdp, ...at(kKeys.G3.x, kKeyY));
+    const start = await waitFor(page, (n) => Tonvale.trace.slice(n).find((e) => e.event === "voice_start"), after)
+      .then((h) => h.jsonValue());
+    assert.equal(start.clip, kClip + kKeys.G3.note);
+  });
+
   // How the page looks on a phone and a tablet (and a phone held upright).
   for (const device of [
     { name: "phone-844x390@3", width: 844, height: 390, scale: 3 },
@@ -276,7 +308,8 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
         return;
       }
       await tap(c, device.width / 2, device.height / 2);
-      await waitFor(p, () => Tonvale.frames >= 30);
+      // Two seconds in: the intro has faded in.
+      await waitFor(p, () => Tonvale.frames >= 120);
       await p.screenshot({ path: join(shotDir, `${device.name}-intro.png`) });
       await tap(c, (1270 / 1400) * device.width, (880 / 1000) * device.height);
       await sceneLoaded(p, "Game Scene");

@@ -189,11 +189,16 @@ H Resources::Load(std::unordered_map<std::string, H>& cache, std::string_view pa
 TextureHandle Resources::LoadTexture(std::string_view path) {
     return Load(textures_, path, "texture", [&](const std::string& p) -> TextureHandle {
         std::vector<uint8_t> bytes;
-        if (root_.empty() || !ReadFile(root_ + "/" + p + ".png", bytes)) return nullptr;
+        // A PNG, else a JPEG (the web bundle's photo-like opaque pictures, far smaller so).
+        auto read = [&](const std::string& name) {
+            return ReadFile(root_ + "/" + name + ".png", bytes) || ReadFile(root_ + "/" + name + ".jpg", bytes);
+        };
+        if (root_.empty() || !read(p)) return nullptr;
         TextureHandle t = DecodeImage(bytes);
         if (!t) return nullptr;
+        if (keepTextureFiles) t->file = bytes;
         // The build's mip chain, "<path>@1.png" and on, each half the size of the last.
-        for (int k = 1; ReadFile(root_ + "/" + p + "@" + std::to_string(k) + ".png", bytes); ++k) {
+        for (int k = 1; read(p + "@" + std::to_string(k)); ++k) {
             TextureHandle level = DecodeImage(bytes);
             if (!level || level->width != std::max(1, t->width >> k) || level->height != std::max(1, t->height >> k)) {
                 Warn("mip level " + std::to_string(k) + " of '" + p + "' is not half the size of the one before");
@@ -202,7 +207,6 @@ TextureHandle Resources::LoadTexture(std::string_view path) {
             }
             t->levels.push_back(std::move(level->rgba));
         }
-        if (keepTextureFiles) ReadFile(root_ + "/" + p + ".png", t->file);
         return t;
     });
 }

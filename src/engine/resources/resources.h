@@ -26,7 +26,7 @@ public:
     bool SetRoot(const std::string& root, std::string* error = nullptr);
     const std::string& Root() const { return root_; }
 
-    // "<root>/<path>.png"
+    // "<root>/<path>.png", else "<root>/<path>.jpg"; levels "<path>@1.png" (or .jpg) on
     TextureHandle LoadTexture(std::string_view path);
     // "<root>/<path>.wav", else "<root>/<path>.ogg"
     AudioClipHandle LoadAudioClip(std::string_view path);
