@@ -38,6 +38,7 @@ function findChromium() {
 // Keys of the game scene by their place on the 1600 x 1000 virtual screen, at rest zoom:
 // C3 spans x 220 to 327; white keys are about 107 units wide; y 850 is their lower part.
 const kKeys = { C3: { x: 273, note: 48 }, E3: { x: 487, note: 52 }, G3: { x: 701, note: 55 } };
+const hz = (note) => 440 * 2 ** ((note - 69) / 12);
 const kKeyY = 850;
 
 const report = { sizes: {}, times: {}, frameRate: {}, latency: {}, screenshots: {} };
@@ -111,6 +112,22 @@ const waitForSilence = (page) =>
     if (log.length < 40) return false;
     return log.slice(-40).every((e) => e[3] < 1e-4);
   });
+
+// Once `seconds` have played since the period mixed at `mixedAt`: each note's fundamental
+// in that stretch of the output, far stronger than a semitone either side.
+async function assertPitches(page, mixedAt, notes, seconds = 0.5) {
+  await waitFor(page, ([t, s]) => {
+    const log = Module.tonvaleAudioStats.log;
+    const i = log.findIndex((e) => e[0] >= t);
+    return i >= 0 && log.length - i >= (s * Module.tonvaleAudioStats.rate) / Module.tonvaleAudioStats.frames + 1;
+  }, [mixedAt, seconds]);
+  const semitone = 2 ** (1 / 12);
+  const strengths = await page.evaluate(([fs, k, s]) => fs.map((f) => [Tonvale.tone(f, s), Tonvale.tone(f / k, s),
+                                                                          Tonvale.tone(f * k, s)]),
+                                        [notes.map(hz), semitone, seconds]);
+  strengths.forEach(([at, below, above], i) =>
+    assert.ok(at > 4 * below && at > 4 * above, `note ${notes[i]}: ${at} against ${below} and ${above}`));
+}
 
 // After a touch at `since` (performance.now()), the first audio period that sounds: when
 // it was mixed and when it leaves the graph.
@@ -224,6 +241,7 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
     const touched = await page.evaluate((t) => Tonvale.touches.find((e) => e.time >= t), before.time);
     assert.ok(touched, "the page saw the touch");
     assert.ok(sound.peak > 0.01);
+    await assertPitches(page, sound.mixedAt, [kKeys.C3.note]);
     // Press to sound: the touch until the period holding the note's first samples was
     // mixed (the frame that strikes and the wait for the audio callback), then how far
     // ahead that period plays (the script processor's buffering), then the context's
@@ -254,6 +272,7 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
     assert.deepEqual(starts.map((e) => e.clip).sort(), [kKeys.C3, kKeys.E3, kKeys.G3].map((k) => kClip + k.note).sort());
     const sound = await firstSoundAfter(page, before.time);
     assert.ok(sound.peak > 0.01);
+    await assertPitches(page, sound.mixedAt, [kKeys.C3.note, kKeys.E3.note, kKeys.G3.note]);
   });
 
   await t.test("leaving the page lets every finger go and suspends the audio; coming back resumes it", async () => {

@@ -56,7 +56,9 @@ EM_JS(int, tonvale_audio_open, (int frames), {
     const pointer = Module._malloc(frames * 8);
     const stats = Module.tonvaleAudioStats = {
         frames: frames, rate: context.sampleRate, baseLatency: context.baseLatency || 0,
-        periods: 0, sounding: 0, log: []
+        periods: 0, sounding: 0, log: [],
+        // The last second of the left channel, as played: the tests measure pitches in it.
+        recent: new Float32Array(context.sampleRate), at: 0
     };
     node.onaudioprocess = function(event) {
         Module._tonvale_audio_pull(pointer, frames);
@@ -68,6 +70,8 @@ EM_JS(int, tonvale_audio_open, (int frames), {
             left[i] = l;
             right[i] = r;
             peak = Math.max(peak, Math.abs(l), Math.abs(r));
+            stats.recent[stats.at] = l;
+            stats.at = (stats.at + 1) % stats.recent.length;
         }
         stats.periods++;
         if (peak > 1e-4) stats.sounding++;
