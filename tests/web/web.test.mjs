@@ -44,7 +44,8 @@ const kKeyY = 850;
 const report = { sizes: {}, times: {}, frameRate: {}, latency: {}, screenshots: {} };
 
 // Playwright starts the browser on a fresh profile directory of its own every time.
-const launch = () =>
+// `unpaced`: animation frames as fast as the machine draws them, as on a 120 Hz display.
+const launch = (unpaced = false) =>
   chromium.launch({
     executablePath: findChromium(),
     headless: true,
@@ -53,6 +54,7 @@ const launch = () =>
       "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run",
       // Root (as CI runs) has no user namespaces for Chromium's sandbox.
       ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : []),
+      ...(unpaced ? ["--disable-gpu-vsync", "--disable-frame-rate-limit"] : []),
     ],
   });
 
@@ -305,6 +307,37 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
     const start = await waitFor(page, (n) => Tonvale.trace.slice(n).find((e) => e.event === "voice_start"), after)
       .then((h) => h.jsonValue());
     assert.equal(start.clip, kClip + kKeys.G3.note);
+  });
+
+  await t.test("on a display faster than 60 Hz the engine still runs 60 frames a second", async () => {
+    const fast = await launch(true);
+    try {
+      const { page: p, cdp: c } = await open(fast, url, { width: 800, height: 500 });
+      await waitFor(p, () => Tonvale.state === "ready");
+      await tap(c, 400, 250);
+      await waitFor(p, () => Tonvale.frames >= 10);
+      const r = await p.evaluate(() => new Promise((ok) => {
+        let refreshes = 0;
+        const f0 = Tonvale.frames, t0 = performance.now();
+        const tick = () => {
+          ++refreshes;
+          const ms = performance.now() - t0;
+          if (ms < 2000) requestAnimationFrame(tick);
+          else ok({ refreshes, frames: Tonvale.frames - f0, ms });
+        };
+        requestAnimationFrame(tick);
+      }));
+      report.frameRate.unpacedRefreshesPerSecond = +((r.refreshes * 1000) / r.ms).toFixed(1);
+      report.frameRate.unpacedFramesPerSecond = +((r.frames * 1000) / r.ms).toFixed(1);
+      // Frames keep to a beat of 60 a second: none comes more than a quarter of a 60th
+      // early, and a late one may catch up once before the beat restarts; so at most one
+      // frame a 60th, plus the first and one caught up (and one more for the window's
+      // edges).
+      assert.ok(r.frames <= Math.ceil((r.ms * 60) / 1000) + 3, `${r.frames} frames in ${r.ms} ms`);
+      if (r.refreshes * 1000 / r.ms > 80) assert.ok(r.frames < r.refreshes * 0.8, "refreshes were skipped");
+    } finally {
+      await fast.close();
+    }
   });
 
   // How the page looks on a phone and a tablet (and a phone held upright).
