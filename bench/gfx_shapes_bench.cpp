@@ -8,7 +8,7 @@
 
 #include "app/scenes.h"
 #include "engine/context.h"
-#include "engine/platform/sdl/sdl_platform.h"
+#include "engine/platform/platform.h"
 #include "engine/render/gl_renderer.h"
 #include "gfx/gfx.h"
 
@@ -70,10 +70,10 @@ BENCHMARK(BM_RecordRectangleArcFill);
 // lives alongside another benchmark's context.
 static void BM_GalleryFrame1600x1000(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    SdlPlatform platform;
+    std::unique_ptr<Platform> platform = CreatePlatform();
     GlRenderer renderer;
     std::string error;
-    if (platform.Open(true, 1600, 1000, &error) != SdlPlatform::Status::Ok || !renderer.Init(platform.IsGles(), &error))
+    if (platform->Open({true, 1600, 1000}, &error) != Platform::Status::Ok || !renderer.Init(platform->IsGles(), &error))
         return state.SkipWithError(("no offscreen GL context: " + error).c_str());
     renderer.UseOffscreenScreen(1600, 1000);
     Context ctx;

@@ -12,7 +12,7 @@
 
 #include "engine/audio/audio_player.h"
 #include "engine/context.h"
-#include "engine/platform/sdl/sdl_platform.h"
+#include "engine/platform/platform.h"
 #include "engine/render/gl_renderer.h"
 #include "gfx/gfx.h"
 #include "intro/intro.h"
@@ -63,7 +63,7 @@ struct IntroScene {
             music->Play();
         });
         ctx.StartSceneNow("Intro Scene");
-        ctx.RunFrame({});  // creation, and the first repaint makes the materials and meshes
+        ctx.RunFrame(engine::FrameInput{});  // creation, and the first repaint makes the materials and meshes
         Zuvor::IntroProbe::Stand(*intro, rings, faded);
         Repaint();
     }
@@ -100,10 +100,10 @@ BENCHMARK(BM_IntroRepaintRecord)->ArgsProduct({{1, 20, 100}, {0, 1}})->ArgNames(
 // another benchmark's context.
 static void BM_IntroRepaintRender(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    SdlPlatform platform;
+    std::unique_ptr<Platform> platform = CreatePlatform();
     GlRenderer renderer;
     std::string error;
-    if (platform.Open(true, 1600, 1000, &error) != SdlPlatform::Status::Ok || !renderer.Init(platform.IsGles(), &error))
+    if (platform->Open({true, 1600, 1000}, &error) != Platform::Status::Ok || !renderer.Init(platform->IsGles(), &error))
         return state.SkipWithError(("no offscreen GL context: " + error).c_str());
     renderer.UseOffscreenScreen(1600, 1000);
     IntroScene scene((int)state.range(0), state.range(1) != 0);

@@ -8,7 +8,7 @@
 
 #include "app/scenes.h"
 #include "engine/context.h"
-#include "engine/platform/sdl/sdl_platform.h"
+#include "engine/platform/platform.h"
 #include "engine/render/gl_renderer.h"
 #include "sheetmusic/sheetmusic.h"
 
@@ -18,14 +18,14 @@ namespace {
 
 // One offscreen context for every renderer benchmark of the run.
 struct Gpu {
-    SdlPlatform platform;
+    std::unique_ptr<Platform> platform = CreatePlatform();
     GlRenderer renderer;
     bool ok = false;
     Gpu() {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         std::string error;
-        ok = platform.Open(true, 1600, 1000, &error) == SdlPlatform::Status::Ok &&
-             renderer.Init(platform.IsGles(), &error);
+        ok = platform->Open({true, 1600, 1000}, &error) == Platform::Status::Ok &&
+             renderer.Init(platform->IsGles(), &error);
         if (!ok) std::fprintf(stderr, "render bench: %s\n", error.c_str());
     }
 };

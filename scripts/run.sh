@@ -3,7 +3,7 @@
 # the headless demo (PNG frames, a WAV and a trace in ./tonvale-demo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh release
+scripts/setup.sh release tonvale
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/release/tonvale "$@"
 fi

@@ -8,4 +8,8 @@ jobs="$(nproc)"
 if [ "$preset" = asan ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
+if [ "$preset" = tsan ]; then
+  # The first race fails its test; the programs the tests run inherit the options.
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp"
+fi
 ctest --preset "$preset" -j"$jobs" --timeout 600

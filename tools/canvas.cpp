@@ -72,16 +72,95 @@ void Canvas::ShadeOver(const std::function<void(double, double, Rgb&, double&)>&
     ShadeImpl(surface_, width_, height_, true, f);
 }
 
-void Canvas::Save(const std::string& root, const std::string& path) {
-    const std::filesystem::path file = std::filesystem::path(root) / (path + ".png");
-    std::filesystem::create_directories(file.parent_path());
+namespace {
+
+void WritePng(cairo_surface_t* surface, const std::filesystem::path& file) {
     const std::string temp = file.string() + ".part";
-    cairo_surface_flush(surface_);
-    if (cairo_surface_write_to_png(surface_, temp.c_str()) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(surface);
+    if (cairo_surface_write_to_png(surface, temp.c_str()) != CAIRO_STATUS_SUCCESS) {
         std::fprintf(stderr, "error: cannot write %s\n", temp.c_str());
         std::exit(1);
     }
     std::filesystem::rename(temp, file);
+}
+
+// For each of `to` output texels, the source texels it covers and how much of each, when
+// `from` texels are averaged down (or spread up) to `to`.
+struct Tap {
+    int first;
+    std::vector<double> weights;
+};
+std::vector<Tap> AreaTaps(int from, int to) {
+    std::vector<Tap> taps(to);
+    const double scale = (double)from / to;
+    for (int o = 0; o < to; ++o) {
+        double a = o * scale, b = (o + 1) * scale;
+        if (scale < 1) a = b = (o + 0.5) * scale;  // enlarging: nearest source texel
+        Tap& t = taps[o];
+        t.first = std::min(from - 1, (int)std::floor(a));
+        const int last = std::max(t.first, std::min(from - 1, (int)std::ceil(b) - 1));
+        double sum = 0;
+        for (int i = t.first; i <= last; ++i) {
+            double w = scale < 1 ? 1.0 : std::min(b, i + 1.0) - std::max(a, (double)i);
+            t.weights.push_back(w);
+            sum += w;
+        }
+        for (double& w : t.weights) w /= sum;
+    }
+    return taps;
+}
+
+// Scales a premultiplied ARGB32 surface by area averaging (premultiplied, so that the
+// colour of transparent texels does not bleed into the edges).
+cairo_surface_t* Scaled(cairo_surface_t* src, int w, int h) {
+    cairo_surface_flush(src);
+    const int sw = cairo_image_surface_get_width(src), sh = cairo_image_surface_get_height(src);
+    const int ss = cairo_image_surface_get_stride(src);
+    const uint8_t* sp = cairo_image_surface_get_data(src);
+    const std::vector<Tap> tx = AreaTaps(sw, w), ty = AreaTaps(sh, h);
+    std::vector<double> rows((size_t)sh * w * 4);
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) {
+                double v = 0;
+                for (size_t i = 0; i < tx[x].weights.size(); ++i)
+                    v += tx[x].weights[i] * sp[(size_t)y * ss + (size_t)(tx[x].first + (int)i) * 4 + c];
+                rows[((size_t)y * w + x) * 4 + c] = v;
+            }
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    uint8_t* op = cairo_image_surface_get_data(out);
+    const int os = cairo_image_surface_get_stride(out);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) {
+                double v = 0;
+                for (size_t i = 0; i < ty[y].weights.size(); ++i)
+                    v += ty[y].weights[i] * rows[((size_t)(ty[y].first + (int)i) * w + x) * 4 + c];
+                op[(size_t)y * os + (size_t)x * 4 + c] = (uint8_t)std::clamp(std::lround(v), 0L, 255L);
+            }
+    cairo_surface_mark_dirty(out);
+    return out;
+}
+
+}  // namespace
+
+void Canvas::Save(const std::string& root, const std::string& path, int width, int height, bool mips) {
+    const std::filesystem::path file = std::filesystem::path(root) / (path + ".png");
+    std::filesystem::create_directories(file.parent_path());
+    cairo_surface_t* level = width > 0 && height > 0 && (width != width_ || height != height_)
+                                 ? Scaled(surface_, width, height)
+                                 : cairo_surface_reference(surface_);
+    WritePng(level, file);
+    int w = cairo_image_surface_get_width(level), h = cairo_image_surface_get_height(level);
+    for (int k = 1; mips && (w > 1 || h > 1); ++k) {
+        w = std::max(1, w / 2), h = std::max(1, h / 2);
+        // Each level from the one before, as GL would make it, but once and at build time.
+        cairo_surface_t* next = Scaled(level, w, h);
+        cairo_surface_destroy(level);
+        level = next;
+        WritePng(level, std::filesystem::path(root) / (path + "@" + std::to_string(k) + ".png"));
+    }
+    cairo_surface_destroy(level);
 }
 
 void Blur(cairo_surface_t* surface, int radius) {

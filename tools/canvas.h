@@ -36,8 +36,12 @@ public:
     // Same, but composited over what is already there.
     void ShadeOver(const std::function<void(double x, double y, Rgb& c, double& a)>& f);
 
-    // Writes the canvas as PNG to `<root>/<path>.png`, making the directories.
-    void Save(const std::string& root, const std::string& path);
+    // Writes the canvas as PNG to `<root>/<path>.png`, making the directories. With a
+    // size, the picture is first scaled to it by area averaging: the size it is drawn at
+    // on the largest screen, so that nothing larger is shipped or uploaded. With `mips`,
+    // its mip chain follows as `<path>@1.png`, `<path>@2.png`, ... down to 1 x 1, each
+    // level half the last (rounded down), for pictures that are drawn smaller too.
+    void Save(const std::string& root, const std::string& path, int width = 0, int height = 0, bool mips = false);
 
 private:
     int width_, height_;

@@ -151,6 +151,8 @@ int main(int argc, char** argv) {
     std::vector<Texture> textures;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.path().extension() != ".png") continue;
+        // Mip levels ("<path>@1.png", ...) are smaller copies of a picture shown already.
+        if (entry.path().stem().string().find('@') != std::string::npos) continue;
         std::string rel = fs::relative(entry.path(), root).string();
         rel = rel.substr(0, rel.size() - 4);
         cairo_surface_t* s = cairo_image_surface_create_from_png(entry.path().c_str());

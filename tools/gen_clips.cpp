@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <samplerate.h>
 #include <string>
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
 
     const auto frames = static_cast<size_t>(kClipSeconds * tools::kRate);
     std::map<int, tools::SourceNote> sources;
+    double worstCents = 0.0, minGainDb = 1e9, maxGainDb = -1e9;
     for (int midi = first; midi <= last; ++midi) {
         const int from = tools::NearestSourceNote(midi);
         auto it = sources.find(from);
@@ -74,12 +76,13 @@ int main(int argc, char** argv) {
         tools::ApplyFades(clip, static_cast<size_t>(kFadeInSeconds * tools::kRate),
                           static_cast<size_t>(kFadeOutSeconds * tools::kRate));
         tools::WriteWav(ClipPath(root, midi), clip);
-        std::printf("note %d from %s: source %+.2f cents, clip %+.2f cents, gain %+.1f dB\n", midi,
-                    tools::SampleFileName(from).c_str(),
-                    1200.0 * std::log2(src.partialHz / tools::EqualTemperedHz(from)),
-                    1200.0 * std::log2(measured / target),
-                    20.0 * std::log10(gain));
+        const double cents = 1200.0 * std::log2(measured / target), gainDb = 20.0 * std::log10(gain);
+        if (std::fabs(cents) > std::fabs(worstCents)) worstCents = cents;
+        minGainDb = std::min(minGainDb, gainDb);
+        maxGainDb = std::max(maxGainDb, gainDb);
     }
+    std::printf("piano clips %d to %d: pitch within %.2f cents of equal temperament, gains %+.1f to %+.1f dB\n",
+                first, last, std::fabs(worstCents), minGainDb, maxGainDb);
     if (argc > 5) std::ofstream(argv[5]) << "ok\n";
     return 0;
 }

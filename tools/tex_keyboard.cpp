@@ -228,7 +228,9 @@ void MakeKeyTextures(const std::string& root, int first, int last) {
     for (int stage = first; stage <= last; ++stage) {
         Canvas cv(kKeysW, kKeysH);
         DrawKeys(cv, stage);
-        cv.Save(root, "Image/Keyboard/Key" + std::to_string(stage));
+        // At most one octave spans a 2560 x 1600 screen, 440 of its 1000 units high; the
+        // zoomed-out keyboard draws it five times smaller, through the mip chain.
+        cv.Save(root, "Image/Keyboard/Key" + std::to_string(stage), 2560, 704, true);
     }
 }
 
@@ -241,7 +243,9 @@ void MakeKeyboardExtras(const std::string& root) {
     {
         Canvas cv(1280, 100);
         DrawKeyNames(cv);
-        cv.Save(root, "Image/Keyboard/KeyNameChars");
+        // A name's cells are 32 pixels square on a 2560 x 1600 screen, the narrowest
+        // (a digit) 0.06 of the picture wide; smaller screens read the mip chain.
+        cv.Save(root, "Image/Keyboard/KeyNameChars", 544, 43, true);
     }
 }
 

@@ -733,28 +733,31 @@ void PlayLamp(Canvas& cv) {
 }  // namespace
 
 void MakeMenuTextures(const std::string& root) {
+    // Drawn at a comfortable size, saved at the size each is drawn at on a 2560 x 1600
+    // screen (its panel rectangle times 1.6).
     struct Item {
         const char* path;
         int w, h;
         void (*draw)(Canvas&);
+        int savedW, savedH;
     };
     const Item items[] = {
-        {"Image/Menu/Leather", 2560, 912, Leather},
-        {"Image/Menu/Logo", 960, 320, Logo},
-        {"Image/Menu/LeftWheel", 800, 800, LeftWheel},
-        {"Image/Menu/RightWheel", 800, 840, RightWheel},
-        {"Image/Menu/LockButton", 400, 200, LockTrack},
-        {"Image/Menu/LockButton2", 400, 200, LockKnob},
-        {"Image/Menu/VolumeButton", 400, 200, VolumeButton},
-        {"Image/Menu/InstrumentZuvor", 1250, 100, NamePlate},
-        {"Image/Menu/Texture/ZuvorTexture", 512, 512, GrandPiano},
-        {"Image/Menu/RecordTexture", 128, 128, RecordLamp},
-        {"Image/Menu/PlayTexture", 160, 288, PlayLamp},
+        {"Image/Menu/Leather", 2560, 912, Leather, 2560, 912},
+        {"Image/Menu/Logo", 960, 320, Logo, 480, 160},
+        {"Image/Menu/LeftWheel", 800, 800, LeftWheel, 624, 624},
+        {"Image/Menu/RightWheel", 800, 840, RightWheel, 640, 672},
+        {"Image/Menu/LockButton", 400, 200, LockTrack, 256, 128},
+        {"Image/Menu/LockButton2", 400, 200, LockKnob, 256, 128},
+        {"Image/Menu/VolumeButton", 400, 200, VolumeButton, 256, 128},
+        {"Image/Menu/InstrumentZuvor", 1250, 100, NamePlate, 800, 64},
+        {"Image/Menu/Texture/ZuvorTexture", 512, 512, GrandPiano, 320, 320},
+        {"Image/Menu/RecordTexture", 128, 128, RecordLamp, 64, 64},
+        {"Image/Menu/PlayTexture", 160, 288, PlayLamp, 80, 144},
     };
     for (const Item& item : items) {
         Canvas cv(item.w, item.h);
         item.draw(cv);
-        cv.Save(root, item.path);
+        cv.Save(root, item.path, item.savedW, item.savedH);
     }
 }
 

@@ -126,6 +126,7 @@ DemoResult RunDemo(engine::Context& ctx, const std::string& outDir, engine::RunC
     result.written = run.written;
     result.frames = run.frames;
     result.seconds = run.seconds;
+    result.quitSignal = run.quitSignal;
     return result;
 }
 

@@ -16,6 +16,7 @@ struct DemoResult {
     std::vector<std::string> written;
     int frames = 0;
     double seconds = 0;
+    int quitSignal = 0;  // the signal that ended the demo early, if any
 };
 
 // `base` carries the size and the font; the demo fills in the rest.

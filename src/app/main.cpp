@@ -19,12 +19,15 @@ int Fail(int status, const std::string& message) {
     return status;
 }
 
+// The shell's status for a run that a signal ended: 128 + the signal (130 for Ctrl-C).
+int SignalStatus(int signal) { return signal ? 128 + signal : 0; }
+
 int Demo(engine::Context& ctx, const std::string& dir, const engine::RunConfig& base) {
     app::DemoResult d = app::RunDemo(ctx, dir, base);
     if (!d.ok) return Fail(1, d.error);
     std::printf("tonvale: the demo ran %d frames in %.1f s and wrote:\n", d.frames, d.seconds);
     for (const std::string& f : d.written) std::printf("  %s\n", f.c_str());
-    return 0;
+    return SignalStatus(d.quitSignal);
 }
 
 }  // namespace
@@ -76,7 +79,7 @@ int main(int argc, char** argv) {
     engine::RunResult result;
     if (engine::Run(ctx, config, result)) {
         for (const std::string& f : result.written) std::printf("tonvale: wrote %s\n", f.c_str());
-        return 0;
+        return SignalStatus(result.quitSignal);
     }
     if (result.noDisplay) {
         std::fprintf(stderr, "tonvale: there is no display; running the headless demo into %s/ instead\n",

@@ -53,11 +53,21 @@ void Context::RunPass(GuiEventKind type, Vec2 mouse) {
     scene_->GuiAll();
 }
 
-void Context::RunFrame(const std::vector<PointerEvent>& events, bool focusLost) {
+void Context::RunFrame(const std::vector<PointerEvent>& events, bool releaseAll) {
+    frameInput_.Clear();
+    frameInput_.pointers.assign(events.begin(), events.end());
+    frameInput_.releaseAll = releaseAll;
+    RunFrame(frameInput_);
+}
+
+void Context::RunFrame(const FrameInput& in) {
     ScopedContext scope(*this);
     input.BeginFrame();
     drawList.Clear();
     graphics.ResetFrame();
+    // Let go first: the events that follow came after the focus or the window returned.
+    if (in.releaseAll) input.ReleaseAll();
+    const std::vector<PointerEvent>& events = in.pointers;
 
     // Each event of the primary pointer becomes one GUI event; a move counts only as a
     // drag, with the button held.
@@ -76,7 +86,8 @@ void Context::RunFrame(const std::vector<PointerEvent>& events, bool focusLost) 
         if (e.kind == PointerEvent::Move && heldBefore) t = GuiEventKind::PointerDrag;
         if (t != GuiEventKind::None && queuedCount < 64) queued[queuedCount++] = {t, {e.x, e.y}};
     }
-    if (focusLost) input.ReleaseAll();
+    for (const KeyEvent& k : in.keys) input.ApplyKey(k);
+    for (const WheelEvent& w : in.wheels) input.ApplyWheel(w);
 
     if (scene_) {
         scene_->StartPending();

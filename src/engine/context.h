@@ -63,10 +63,12 @@ public:
     Scene* ActiveScene() const { return scene_.get(); }
     const std::vector<std::string>& SceneNames() const { return order_; }
 
-    // One frame: apply the events, Start what has not started, Update, the GUI passes
-    // (per queued event a layout pass and that event's pass; then layout and repaint),
-    // then removals and the scene load.
-    void RunFrame(const std::vector<PointerEvent>& events, bool focusLost = false);
+    // One frame: let everything go if asked, apply the events, Start what has not
+    // started, Update, the GUI passes (per queued event an arrange pass and that event's
+    // pass; then arrange and paint), then removals and the scene load.
+    void RunFrame(const FrameInput& input);
+    // The same with pointer events only.
+    void RunFrame(const std::vector<PointerEvent>& events, bool releaseAll = false);
 
 private:
     void RunPass(GuiEventKind type, Vec2 mouse);
@@ -75,6 +77,7 @@ private:
     std::vector<std::string> order_;
     std::unique_ptr<Scene> scene_;
     std::string pendingScene_;
+    FrameInput frameInput_;  // reused by the pointer-only RunFrame
 };
 
 Context& Current();

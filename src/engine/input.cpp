@@ -8,6 +8,8 @@ namespace engine {
 void Input::BeginFrame() {
     pressedThisFrame_ = false;
     releasedThisFrame_ = false;
+    keys_.clear();
+    wheels_.clear();
 }
 
 bool Input::Apply(const PointerEvent& e) {

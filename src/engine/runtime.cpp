@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
-#include "engine/platform/sdl/sdl_platform.h"
+#include "engine/platform/platform.h"
 #include "engine/render/gl_renderer.h"
 
 namespace engine {
@@ -75,6 +76,15 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
 }
 
+void ClampToSurface(PointerEvent& e, int width, int height) {
+    auto sane = [](float v, int size) {
+        const float s = (float)std::max(size, 1);
+        return v == v ? std::clamp(v, -s, 2 * s) : 0.0f;  // NaN: the surface's corner
+    };
+    e.x = sane(e.x, width);
+    e.y = sane(e.y, height);
+}
+
 void CarryQuickReleases(std::vector<PointerEvent>& events, std::vector<PointerEvent>& carried) {
     for (size_t i = 0; i < events.size(); ++i) {
         if (events[i].kind != PointerEvent::Up) continue;
@@ -87,153 +97,283 @@ void CarryQuickReleases(std::vector<PointerEvent>& events, std::vector<PointerEv
     }
 }
 
-bool Run(Context& ctx, const RunConfig& config, RunResult& result) {
-    const bool headless = config.headless;
-    int width = config.width, height = config.height;
-    if (headless && (width <= 0 || height <= 0)) width = kHeadlessWidth, height = kHeadlessHeight;
-    const int frameLimit = config.frames >= 0 ? config.frames : (headless ? kHeadlessFrames : -1);
+namespace {
 
-    SdlPlatform platform;
+// One run of the frame loop: what it opened, what it is writing, and where it stands.
+// It lives on the heap, so that a browser backend, whose frames come after Run has
+// returned, can keep it.
+class FrameLoop {
+public:
+    FrameLoop(Context& ctx, const RunConfig& config, RunResult& result, Platform& platform)
+        : ctx_(ctx), config_(config), result_(result), platform_(platform) {}
+    ~FrameLoop() { Finish(); }
+
+    bool Open();
+    // One frame; false when the run is over.
+    bool Frame();
+    // Writes the run's files and says what was written; runs once.
+    void Finish();
+
+private:
+    void Shoot(const std::string& path);
+    // The mixer pulled on the frame clock, where no device pulls it.
+    void PullAudio(float seconds);
+
+    Context& ctx_;
+    const RunConfig& config_;
+    RunResult& result_;
+    Platform& platform_;
+    GlRenderer renderer_;
+    bool headless_ = true;
+    int width_ = 0, height_ = 0;
+    int frameLimit_ = -1;
+    FILE* trace_ = nullptr;
+    WavWriter wav_;
+    bool deviceAudio_ = false;  // a device pulls the mixer
+    double audioDue_ = 0;       // frames of audio owed to the frame clock, fraction kept
+    PolledInput polled_;
+    FrameInput input_;
+    std::vector<PointerEvent> carried_;  // window events held over to the next frame
+    bool releasePending_ = false;        // a release-all that came while no frame ran
+    std::vector<uint8_t> pixels_;
+    std::vector<float> audio_;
+    size_t scriptAt_ = 0;
+    size_t preparedTextures_ = 0;  // textures of the store already handed to the renderer
+    double t0_ = 0, last_ = 0, next_ = 0;
+    bool opened_ = false;
+    bool finished_ = false;
+};
+
+bool FrameLoop::Open() {
+    headless_ = config_.headless;
+    width_ = config_.width;
+    height_ = config_.height;
+    if (headless_ && (width_ <= 0 || height_ <= 0)) width_ = kHeadlessWidth, height_ = kHeadlessHeight;
+    frameLimit_ = config_.frames >= 0 ? config_.frames : (headless_ ? kHeadlessFrames : -1);
+
     std::string error;
-    switch (platform.Open(headless, width, height, &error)) {
-        case SdlPlatform::Status::Ok: break;
-        case SdlPlatform::Status::NoDisplay:
-            result.noDisplay = true;
-            result.error = "no display (" + error + ")";
+    switch (platform_.Open({headless_, width_, height_}, &error)) {
+        case Platform::Status::Ok: break;
+        case Platform::Status::NoDisplay:
+            result_.noDisplay = true;
+            result_.error = "no display (" + error + ")";
             return false;
-        case SdlPlatform::Status::Failed: result.error = error; return false;
+        case Platform::Status::Failed: result_.error = error; return false;
     }
-    GlRenderer renderer;
-    if (!renderer.Init(platform.IsGles(), &error)) {
-        result.error = error;
+    if (!renderer_.Init(platform_.IsGles(), &error)) {
+        result_.error = error;
         return false;
     }
-    if (!config.fontPath.empty() && !renderer.LoadFont(config.fontPath, &error))
-        ctx.resources.Warn(error + "; labels will not show");
+    if (!config_.fontPath.empty() && !renderer_.LoadFont(config_.fontPath, &error))
+        ctx_.resources.Warn(error + "; labels will not show");
 
-    FILE* trace = nullptr;
-    if (!config.tracePath.empty()) {
-        trace = std::fopen(config.tracePath.c_str(), "w");
-        if (!trace) {
-            result.error = "cannot write the trace '" + config.tracePath + "'";
+    if (!config_.tracePath.empty()) {
+        trace_ = std::fopen(config_.tracePath.c_str(), "w");
+        if (!trace_) {
+            result_.error = "cannot write the trace '" + config_.tracePath + "'";
             return false;
         }
-        ctx.trace.SetFile(trace);
+        ctx_.trace.SetFile(trace_);
     }
-    WavWriter wav;
-    if (headless && !config.audioOut.empty() && !wav.Open(config.audioOut, ctx.mixer.OutputRate())) {
-        result.error = "cannot write '" + config.audioOut + "'";
-        if (trace) std::fclose(trace);
-        ctx.trace.SetFile(nullptr);
+    if (headless_ && !config_.audioOut.empty() && !wav_.Open(config_.audioOut, ctx_.mixer.OutputRate())) {
+        result_.error = "cannot write '" + config_.audioOut + "'";
         return false;
     }
-    if (!headless) {
-        if (!platform.OpenAudio(ctx.mixer, &error)) ctx.resources.Warn("no audio device (" + error + "); silent");
+    if (!headless_) {
+        deviceAudio_ = platform_.OpenAudio(ctx_.mixer, &error);
+        // Silent, yet the music and the voices go on in time: the intro still ends with
+        // its music, and voices still fade and end.
+        if (!deviceAudio_) ctx_.resources.Warn("no audio device (" + error + "); the piano is silent");
     }
 
-    const std::string& start = config.startScene.empty() && !ctx.SceneNames().empty() ? ctx.SceneNames().front()
-                                                                                      : config.startScene;
-    ctx.StartSceneNow(start);
+    const std::string& start = config_.startScene.empty() && !ctx_.SceneNames().empty() ? ctx_.SceneNames().front()
+                                                                                         : config_.startScene;
+    ctx_.StartSceneNow(start);
+    audio_.resize((size_t)ctx_.mixer.OutputRate() / 60 * 2);
+    t0_ = last_ = next_ = platform_.Now();
+    opened_ = true;
+    return true;
+}
 
-    std::vector<PointerEvent> events;
-    std::vector<PointerEvent> carried;  // desktop events held over to the next frame
-    std::vector<uint8_t> pixels;
-    std::vector<float> audio((size_t)ctx.mixer.OutputRate() / 60 * 2);
-    size_t scriptAt = 0;
-    const double t0 = SdlPlatform::Now();
-    double last = t0, next = t0;
-    bool running = true;
-    auto shoot = [&](const std::string& path) {
-        renderer.ReadScreen(pixels);
-        if (WritePng(path, renderer.ScreenWidth(), renderer.ScreenHeight(), pixels))
-            result.written.push_back(path);
-        else
-            ctx.resources.Warn("cannot write '" + path + "'");
-    };
+void FrameLoop::Shoot(const std::string& path) {
+    renderer_.ReadScreen(pixels_);
+    if (WritePng(path, renderer_.ScreenWidth(), renderer_.ScreenHeight(), pixels_))
+        result_.written.push_back(path);
+    else
+        ctx_.resources.Warn("cannot write '" + path + "'");
+}
 
-    while (running && (frameLimit < 0 || ctx.frame < frameLimit)) {
-        events.assign(carried.begin(), carried.end());
-        carried.clear();
-        bool focusLost = false;
-        if (!headless) {
-            SdlPlatform::Polled polled;
-            platform.Poll(events, polled);
-            if (polled.quit) break;
-            focusLost = polled.focusLost;
-            if (focusLost) events.clear();
-            CarryQuickReleases(events, carried);
-            // No frame runs while the window has no area; the audio device goes on.
-            if (platform.Minimized()) {
-                if (focusLost) ctx.input.ReleaseAll();
-                platform.WaitForEvent(100);
-                last = next = SdlPlatform::Now();
-                continue;
-            }
+void FrameLoop::PullAudio(float seconds) {
+    audioDue_ += seconds * ctx_.mixer.OutputRate();
+    int n = (int)audioDue_;
+    audioDue_ -= n;
+    while (n > 0) {
+        const int block = std::min(n, (int)audio_.size() / 2);
+        ctx_.mixer.Mix(audio_.data(), block);
+        wav_.Write(audio_.data(), block);
+        n -= block;
+    }
+}
+
+bool FrameLoop::Frame() {
+    if (frameLimit_ >= 0 && ctx_.frame >= frameLimit_) return false;
+    input_.Clear();
+    input_.pointers.assign(carried_.begin(), carried_.end());
+    carried_.clear();
+
+    // Signals end a run of any kind; a window also brings the user's input.
+    polled_.frame.Clear();
+    polled_.quit = false;
+    platform_.Poll(polled_);
+    if (polled_.quit) {
+        result_.quitSignal = polled_.quitSignal;
+        return false;
+    }
+    if (!headless_) {
+        FrameInput& p = polled_.frame;
+        // What came before a release-all belongs to the window that went away.
+        if (p.releaseAll) input_.pointers.clear();
+        input_.pointers.insert(input_.pointers.end(), p.pointers.begin(), p.pointers.end());
+        input_.keys = p.keys;
+        input_.wheels = p.wheels;
+        input_.releaseAll = p.releaseAll || releasePending_;
+        releasePending_ = false;
+        CarryQuickReleases(input_.pointers, carried_);
+        // No frame runs while the window is hidden or has no area, so the release-all
+        // waits for the next frame that runs; the audio device goes on meanwhile.
+        if (platform_.Hidden()) {
+            releasePending_ = input_.releaseAll;
+            carried_.clear();
+            platform_.WaitForEvent(100);
+            last_ = next_ = platform_.Now();
+            return true;
         }
-        const int frame = ctx.frame;
-        while (scriptAt < config.script.size() && config.script[scriptAt].frame < frame) ++scriptAt;
-        while (scriptAt < config.script.size() && config.script[scriptAt].frame == frame)
-            events.push_back(config.script[scriptAt++].event);
-        FrameRequests requests{&events, {}, false};
-        if (config.hook) config.hook(ctx, requests);
-        if (requests.stop) break;
+    }
 
-        int w = width, h = height;
-        if (!headless) platform.DrawableSize(w, h);
-        ctx.screenWidth = w;
-        ctx.screenHeight = h;
-        if (headless) {
-            ctx.frameTime = 1.0f / 60.0f;
-        } else {
-            double now = SdlPlatform::Now();
-            ctx.frameTime = platform.VsyncPaces60() ? 1.0f / 60.0f : (float)std::clamp(now - last, 0.0, 0.1);
-            last = now;
+    const int frame = ctx_.frame;
+    const auto& script = config_.script;
+    while (scriptAt_ < script.size() && script[scriptAt_].frame < frame) ++scriptAt_;
+    while (scriptAt_ < script.size() && script[scriptAt_].frame == frame)
+        input_.pointers.push_back(script[scriptAt_++].event);
+    FrameRequests requests{&input_.pointers, &input_, {}, false};
+    if (config_.hook) config_.hook(ctx_, requests);
+    if (requests.stop) return false;
+
+    int w = width_, h = height_;
+    if (!headless_) platform_.SurfaceSize(w, h);
+    ctx_.screenWidth = w;
+    ctx_.screenHeight = h;
+    if (headless_) {
+        ctx_.frameTime = 1.0f / 60.0f;
+    } else {
+        double now = platform_.Now();
+        ctx_.frameTime = platform_.PresentPaces60() ? 1.0f / 60.0f : (float)std::clamp(now - last_, 0.0, 0.1);
+        last_ = now;
+    }
+
+    // Scripts, hooks and backends can send any number; the components turn positions
+    // into integers and sum drags, so nothing far off the surface reaches them.
+    for (PointerEvent& e : input_.pointers) ClampToSurface(e, w, h);
+
+    ctx_.RunFrame(input_);
+
+    if (headless_)
+        renderer_.UseOffscreenScreen(w, h);
+    else
+        renderer_.SetScreenTarget(0, w, h);
+    // Pictures loaded in this frame (a scene's first) go up before it is drawn, so that no
+    // later frame waits for an upload.
+    if (ctx_.resources.TextureCount() != preparedTextures_) {
+        renderer_.PrepareTextures(ctx_.resources.LoadedTextures());
+        preparedTextures_ = ctx_.resources.TextureCount();
+    }
+    bool shot = !requests.screenshot.empty();
+    for (const Screenshot& s : config_.screenshots) shot = shot || s.frame == frame;
+    // A frame that draws what the last one drew is not drawn, nor presented.
+    const bool drew = renderer_.Render(ctx_.drawList, shot);
+    // Headless, nothing else waits for the GL queue: without this the software
+    // rasteriser's queue (and the memory it holds) grows frame after frame.
+    if (headless_ && drew) renderer_.Finish();
+    for (const Screenshot& s : config_.screenshots)
+        if (s.frame == frame) Shoot(s.path);
+    if (!requests.screenshot.empty()) Shoot(requests.screenshot);
+
+    if (headless_) {
+        // Exactly one frame of audio per frame: 800 stereo frames at 48 kHz.
+        const int n = ctx_.mixer.OutputRate() / 60;
+        ctx_.mixer.Mix(audio_.data(), n);
+        wav_.Write(audio_.data(), n);
+    } else {
+        if (deviceAudio_ && !platform_.AudioRunning()) {
+            deviceAudio_ = false;
+            ctx_.resources.Warn("the audio device was lost; the piano is silent");
         }
-
-        ctx.RunFrame(events, focusLost);
-
-        if (headless)
-            renderer.UseOffscreenScreen(w, h);
-        else
-            renderer.SetScreenTarget(0, w, h);
-        renderer.Render(ctx.drawList);
-        for (const Screenshot& s : config.screenshots)
-            if (s.frame == frame) shoot(s.path);
-        if (!requests.screenshot.empty()) shoot(requests.screenshot);
-
-        if (headless) {
-            // Exactly one frame of audio per frame: 800 stereo frames at 48 kHz.
-            const int n = ctx.mixer.OutputRate() / 60;
-            ctx.mixer.Mix(audio.data(), n);
-            wav.Write(audio.data(), n);
-        } else {
-            platform.Present();
-            if (!platform.VsyncPaces60()) {
-                // Our own pacing at 60 per second; a frame that ran late restarts the beat.
-                next += 1.0 / 60.0;
-                double now = SdlPlatform::Now();
-                if (now > next + 1.0 / 60.0) next = now;
-                SdlPlatform::SleepUntil(next);
-            }
+        if (!deviceAudio_) PullAudio(ctx_.frameTime);
+        if (drew) platform_.Present();
+        // Without a present nothing waits for the display: pace the frame ourselves.
+        if (!drew || !platform_.PresentPaces60()) {
+            // Our own pacing at 60 per second; a frame that ran late restarts the beat.
+            next_ += 1.0 / 60.0;
+            double now = platform_.Now();
+            if (now > next_ + 1.0 / 60.0) next_ = now;
+            platform_.SleepUntil(next_);
         }
-        ++result.frames;
     }
-    result.seconds = SdlPlatform::Now() - t0;
-    for (const Screenshot& s : config.screenshots)
-        if (s.frame >= ctx.frame)
-            ctx.resources.Warn("no screenshot '" + s.path + "': the run ended before frame " + std::to_string(s.frame));
+    ++result_.frames;
+    return true;
+}
 
-    if (wav.IsOpen()) {
-        if (wav.Close())
-            result.written.push_back(config.audioOut);
+void FrameLoop::Finish() {
+    if (finished_) return;
+    finished_ = true;
+    if (!opened_) {
+        // A run that could not start writes nothing: close what was opened, quietly.
+        if (trace_) {
+            ctx_.trace.SetFile(nullptr);
+            std::fclose(trace_);
+        }
+        wav_.Close();
+        return;
+    }
+    result_.seconds = platform_.Now() - t0_;
+    for (const Screenshot& s : config_.screenshots)
+        if (s.frame >= ctx_.frame)
+            ctx_.resources.Warn("no screenshot '" + s.path + "': the run ended before frame " + std::to_string(s.frame));
+    if (wav_.IsOpen()) {
+        if (wav_.Close())
+            result_.written.push_back(config_.audioOut);
         else
-            ctx.resources.Warn("cannot write '" + config.audioOut + "'");
+            ctx_.resources.Warn("cannot write '" + config_.audioOut + "'");
     }
-    if (trace) {
-        std::fclose(trace);
-        ctx.trace.SetFile(nullptr);
-        result.written.push_back(config.tracePath);
+    if (trace_) {
+        ctx_.trace.SetFile(nullptr);
+        std::fclose(trace_);
+        trace_ = nullptr;
+        result_.written.push_back(config_.tracePath);
     }
+}
+
+}  // namespace
+
+bool Run(Context& ctx, const RunConfig& config, RunResult& result) {
+    std::unique_ptr<Platform> own;
+    Platform* platform = config.platform;
+    if (!platform) platform = (own = CreatePlatform()).get();
+    auto loop = std::make_shared<FrameLoop>(ctx, config, result, *platform);
+    if (!loop->Open()) return false;
+    if (!platform->LoopReturns()) {
+        // The browser calls the frames from now on; the loop and its platform live on.
+        own.release();
+        platform->RunFrames([loop] {
+            if (loop->Frame()) return true;
+            loop->Finish();
+            return false;
+        });
+        return true;
+    }
+    platform->RunFrames([&] { return loop->Frame(); });
+    loop->Finish();
+    loop.reset();  // the renderer goes while the platform's GL context is still current
     return true;
 }
 

@@ -1,7 +1,8 @@
-// The frame loop, shared by the desktop and the headless run: screen size and frame
-// time into the context, one frame, the draw list rendered, then (headless) one frame of
-// audio pulled from the mixer. Desktop frames are paced to 60 per second; headless
-// frames take a fixed 1/60 s, so a headless run is deterministic from input to output.
+// The frame loop, shared by every target: the platform's input and surface size into the
+// context, one frame, the draw list rendered and presented, and, where no audio device
+// pulls the mixer (headless runs, or a window without sound), the frame's audio pulled
+// on the frame clock. Window frames are paced to 60 per second; headless frames take a
+// fixed 1/60 s, so a headless run is deterministic from input to output.
 #pragma once
 
 #include <cstdio>
@@ -26,10 +27,13 @@ struct Screenshot {
 
 // What a hook may ask for in the frame that is about to run.
 struct FrameRequests {
-    std::vector<PointerEvent>* events;  // add pointer events for this frame
+    std::vector<PointerEvent>* events;  // add pointer events for this frame (input->pointers)
+    FrameInput* input;                  // the whole input of this frame
     std::string screenshot;             // a PNG of this frame to write, if not empty
     bool stop = false;                  // end the run before this frame
 };
+
+class Platform;
 
 struct RunConfig {
     bool headless = true;
@@ -43,18 +47,24 @@ struct RunConfig {
     std::string tracePath;
     // Called at the start of every frame, after the script's events are queued.
     std::function<void(Context&, FrameRequests&)> hook;
+    // The backend to run on; null: the one this build links (CreatePlatform). Tests pass
+    // their own to run a window loop over an offscreen surface.
+    Platform* platform = nullptr;
 };
 
 struct RunResult {
     int frames = 0;
     double seconds = 0;
     bool noDisplay = false;  // a window was asked for and there is no display
+    int quitSignal = 0;      // the signal (SIGINT, SIGTERM) that ended the run, if any
     std::string error;
     std::vector<std::string> written;  // files written, in order
 };
 
 // Runs the program's frame loop on `ctx`, whose scenes are registered and whose asset
-// root is set. Returns false with result.error (or result.noDisplay) on failure.
+// root is set, until its frames are done, it is stopped or the user quits. Returns false
+// with result.error (or result.noDisplay) when it cannot start. On a platform whose loop
+// does not return (the browser) it returns true at once; ctx and config must then live on.
 bool Run(Context& ctx, const RunConfig& config, RunResult& result);
 
 // A WAV file of 16-bit stereo samples, written as it goes; the sizes are patched on Close.
@@ -77,6 +87,9 @@ private:
 // not sound. The desktop loop moves such a release, and every event after it, from
 // `events` into `carried`, for the next frame.
 void CarryQuickReleases(std::vector<PointerEvent>& events, std::vector<PointerEvent>& carried);
+
+// Keeps a pointer position within one surface size around the surface (NaN goes to 0).
+void ClampToSurface(PointerEvent& e, int width, int height);
 
 // Writes RGBA8 pixels, top row first, as a PNG file.
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgbaTopFirst);

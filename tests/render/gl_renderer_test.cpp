@@ -178,9 +178,56 @@ TEST_F(GlRendererTest, TexCoordRectanglesStartBottomLeftAndRepeat) {
     }
 }
 
-TEST_F(GlRendererTest, ConsecutiveGuiDrawsShareDrawCallsUpToEightTextures) {
+TEST_F(GlRendererTest, ATextureWhosePixelsChangeIsUploadedAgain) {
+    auto tex = Texels(2, 1, {kRed, kGreen});
+    struct Step {
+        Pixel left, right;
+        int uploads;
+    };
+    // First draw uploads; an unchanged texture is not uploaded again; new texels with a
+    // bumped version are.
+    const Step steps[] = {{kRed, kGreen, 1}, {kRed, kGreen, 0}, {kBlue, kWhite, 1}, {kBlue, kWhite, 0}};
+    for (int i = 0; i < 4; ++i) {
+        if (i == 2) {
+            const Pixel now[2] = {kBlue, kWhite};
+            for (int k = 0; k < 2; ++k) {
+                tex->rgba[k * 4 + 0] = (uint8_t)now[k].r;
+                tex->rgba[k * 4 + 1] = (uint8_t)now[k].g;
+                tex->rgba[k * 4 + 2] = (uint8_t)now[k].b;
+            }
+            ++tex->version;
+        }
+        ctx_->gui.color = {1, 1, 1, 1};
+        ctx_->gui.DrawTexture(Rect{0, 0, kW, kH}, tex);
+        Render();
+        Expect(At(8, 32), steps[i].left.r, steps[i].left.g, steps[i].left.b, "left");
+        Expect(At(56, 32), steps[i].right.r, steps[i].right.g, steps[i].right.b, "right");
+        EXPECT_EQ(renderer_->Stats().uploads, steps[i].uploads) << "draw " << i;
+    }
+}
+
+TEST_F(GlRendererTest, PicturesDrawnWithinOnePeriodClampToTheirEdges) {
+    // Bottom red, top blue, filtered: drawn once over the target, the top row is blue and
+    // the bottom row red, with nothing of the opposite edge blended in (a seam otherwise).
+    for (bool prepared : {false, true}) {
+        auto t = Texels(1, 2, {kRed, kBlue});
+        t->linearFilter = true;
+        if (prepared) renderer_->PrepareTextures({t});
+        for (Rect uv : {Rect{0, 0, 1, 1}, Rect{0, -1, 1, 1}, Rect{2, 3, 1, 1}}) {
+            ctx_->gui.DrawTextureRegion(Rect{0, 0, kW, kH}, t, uv);
+            Render();
+            Expect(At(32, 0), 0, 0, 255, prepared ? "prepared, top row" : "alone, top row");
+            Expect(At(32, kH - 1), 255, 0, 0, prepared ? "prepared, bottom row" : "alone, bottom row");
+        }
+    }
+}
+
+TEST_F(GlRendererTest, ConsecutiveGuiDrawsOnOnePictureArrayShareADrawCall) {
     std::vector<TextureHandle> textures;
-    for (int i = 0; i < 10; ++i) textures.push_back(Texels(1, 1, {{i * 25, 255 - i * 25, 128, 255}}));
+    for (int i = 0; i < 10; ++i) {
+        textures.push_back(Texels(1, 1, {{i * 25, 255 - i * 25, 128, 255}}));
+        textures.back()->linearFilter = true;
+    }
     // 200 small draws over 10 textures, in runs of 20 per texture or interleaved.
     auto draw = [&](bool runs) {
         for (int i = 0; i < 200; ++i) {
@@ -189,31 +236,78 @@ TEST_F(GlRendererTest, ConsecutiveGuiDrawsShareDrawCallsUpToEightTextures) {
         }
     };
     struct Case {
-        bool runs, batching;
+        bool prepared, runs, batching;
         int drawCalls;
     };
     std::vector<uint8_t> reference[2];  // by draw order
-    // A batch samples up to eight textures: runs of 20 fill one batch with textures 0 to 7
-    // and a second with 8 and 9; interleaved draws start a batch every eight draws.
-    for (Case c : {Case{true, true, 2}, Case{true, false, 200}, Case{false, true, 25}, Case{false, false, 200}}) {
+    // Alone, each texture is an array of its own: a call per run. Prepared together (as a
+    // scene's pictures are when it loads) they share one array: one call, in any order.
+    const Case cases[] = {{false, true, true, 10},  {false, false, true, 200}, {false, true, false, 200},
+                          {true, true, true, 1},    {true, false, true, 1},    {true, false, false, 200}};
+    for (const Case& c : cases) {
+        if (c.prepared) {
+            renderer_->PrepareTextures(textures);
+            textures.push_back(nullptr);  // a missing picture is skipped
+            renderer_->PrepareTextures(textures);
+            textures.pop_back();
+        }
         renderer_->SetBatching(c.batching);
         draw(c.runs);
         Render();
-        EXPECT_EQ(renderer_->DrawCalls(), c.drawCalls) << c.runs << c.batching;
+        EXPECT_EQ(renderer_->DrawCalls(), c.drawCalls) << c.prepared << c.runs << c.batching;
         EXPECT_EQ(renderer_->Stats().guiDraws, 200);
-        // Batching changes the number of calls, never the picture.
+        // Batching and packing change the number of calls, never the picture.
         if (reference[c.runs].empty())
             reference[c.runs] = pixels_;
         else
-            EXPECT_EQ(pixels_, reference[c.runs]);
+            EXPECT_EQ(pixels_, reference[c.runs]) << c.prepared << c.runs << c.batching;
     }
     // A draw of another kind in between ends the batch.
     renderer_->SetBatching(true);
     ctx_->gui.DrawTexture(Rect{0, 0, 8, 8}, textures[0]);
     ctx_->graphics.Viewport(Rect{0, 0, kW, kH});
-    ctx_->gui.DrawTexture(Rect{8, 0, 8, 8}, textures[0]);
+    ctx_->gui.DrawTexture(Rect{8, 0, 8, 8}, textures[1]);
     Render();
     EXPECT_EQ(renderer_->DrawCalls(), 2);
+}
+
+TEST_F(GlRendererTest, MinifiedPicturesReadTheBuildsMipChain) {
+    // 4 x 4 red, its 2 x 2 level green, its 1 x 1 level blue, drawn at 4, 2 and 1 pixels.
+    auto t = Resources::CreateTexture(4, 4);
+    for (size_t i = 0; i < t->rgba.size(); i += 4) t->rgba[i + 1] = t->rgba[i + 2] = 0;
+    t->levels = {std::vector<uint8_t>(2 * 2 * 4, 0), std::vector<uint8_t>(4, 0)};
+    for (size_t i = 0; i < 16; i += 4) t->levels[0][i + 1] = t->levels[0][i + 3] = 255;
+    t->levels[1][2] = t->levels[1][3] = 255;
+    struct Case {
+        float size;
+        Pixel seen;
+    };
+    for (bool prepared : {false, true}) {
+        if (prepared) renderer_->PrepareTextures({t});
+        for (Case c : {Case{4, kRed}, Case{2, kGreen}, Case{1, kBlue}}) {
+            ctx_->gui.DrawTexture(Rect{8, 8, c.size, c.size}, t);
+            Render();
+            Expect(At(8, 8), c.seen.r, c.seen.g, c.seen.b, prepared ? "prepared" : "alone");
+        }
+    }
+    EXPECT_TRUE(t->rgba.empty()) << "the CPU copy goes once the GPU has it";
+}
+
+TEST_F(GlRendererTest, PreparedPicturesOutliveLongPausesInTheirUse) {
+    // Packed when its scene loaded and its pixels dropped, a picture that is not drawn for
+    // many frames (a lamp that stays off) must still be there when it is.
+    auto lamp = Texels(1, 1, {kGreen});
+    lamp->linearFilter = true;
+    renderer_->PrepareTextures({lamp});
+    ASSERT_TRUE(lamp->rgba.empty());
+    for (int i = 0; i < 400; ++i) {
+        ctx_->gui.DrawTexture(Rect{0, 0, 4, (float)(i % 2 + 1)}, ctx_->gui.PlainWhite());
+        renderer_->Render(ctx_->drawList);
+        ctx_->drawList.Clear();
+    }
+    ctx_->gui.DrawTexture(Rect{0, 0, kW, kH}, lamp);
+    Render();
+    Expect(At(32, 32), 0, 255, 0, "the lamp");
 }
 
 TEST_F(GlRendererTest, DrawsWithZeroAlphaUnderBlendingAreSkipped) {

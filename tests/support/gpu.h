@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/platform/sdl/sdl_platform.h"
+#include "engine/platform/platform.h"
 #include "engine/render/gl_renderer.h"
 
 namespace testing_support {
@@ -18,8 +18,8 @@ public:
     engine::GlRenderer* Open(int width, int height) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         error_.clear();
-        platform_ = std::make_unique<engine::SdlPlatform>();
-        if (platform_->Open(true, width, height, &error_) != engine::SdlPlatform::Status::Ok) {
+        platform_ = engine::CreatePlatform();
+        if (platform_->Open({true, width, height}, &error_) != engine::Platform::Status::Ok) {
             error_ = "no offscreen GL context: " + error_;
             return nullptr;
         }
@@ -38,7 +38,7 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
-    std::unique_ptr<engine::SdlPlatform> platform_;
+    std::unique_ptr<engine::Platform> platform_;
     std::unique_ptr<engine::GlRenderer> renderer_;
     std::string error_;
 };

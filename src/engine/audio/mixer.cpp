@@ -183,7 +183,7 @@ void Mixer::Mix(float* out, int frames) {
                 s.state.store(Free, std::memory_order_release);
         }
     }
-    int pos = historyPos_.load(std::memory_order_relaxed);
+    int pos = historyPos_;
     for (int i = 0; i < frames; ++i) {
         float l = std::clamp(out[2 * i], -1.0f, 1.0f);
         float r = std::clamp(out[2 * i + 1], -1.0f, 1.0f);
@@ -192,13 +192,27 @@ void Mixer::Mix(float* out, int frames) {
         history_[pos] = l;
         pos = (pos + 1) % kSpectrumSize;
     }
-    historyPos_.store(pos, std::memory_order_release);
+    historyPos_ = pos;
+    PublishWindow();
+}
+
+void Mixer::PublishWindow() {
+    float* w = windows_[mixWindow_];
+    const int older = kSpectrumSize - historyPos_;
+    std::memcpy(w, history_ + historyPos_, sizeof(float) * (size_t)older);
+    std::memcpy(w + older, history_, sizeof(float) * (size_t)historyPos_);
+    // Release: the window's samples are seen with its index. Acquire: the reader is done
+    // with the window that comes back.
+    mixWindow_ = (int)(readyWindow_.exchange((uint32_t)mixWindow_ | kFreshWindow, std::memory_order_acq_rel) &
+                       ~kFreshWindow);
 }
 
 void Mixer::GetSpectrum(float* out256) const {
+    if (readyWindow_.load(std::memory_order_relaxed) & kFreshWindow)
+        readWindow_ = (int)(readyWindow_.exchange((uint32_t)readWindow_, std::memory_order_acq_rel) & ~kFreshWindow);
+    const float* w = windows_[readWindow_];
     std::complex<float> x[kSpectrumSize];
-    int pos = historyPos_.load(std::memory_order_acquire);
-    for (int i = 0; i < kSpectrumSize; ++i) x[i] = {history_[(pos + i) % kSpectrumSize], 0.0f};
+    for (int i = 0; i < kSpectrumSize; ++i) x[i] = {w[i], 0.0f};
     Fft(x);
     for (int k = 0; k < kSpectrumBins; ++k) out256[k] = std::abs(x[k]) * (2.0f / kSpectrumSize);
 }

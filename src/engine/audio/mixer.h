@@ -44,8 +44,9 @@ public:
     void Mix(float* out, int frames);
 
     // Main thread: 256 magnitudes of a 512-point FFT of the last 512 output samples of
-    // channel 0, rectangular window. Scale: |X[k]| * 2 / 512, so a full-scale sine that
-    // falls exactly on bin k reads 1.0 in bin k.
+    // channel 0 as of the newest block Mix has finished, rectangular window. Scale:
+    // |X[k]| * 2 / 512, so a full-scale sine that falls exactly on bin k reads 1.0 in bin k.
+    // One reader only: it takes the newest window from Mix.
     void GetSpectrum(float* out256) const;
 
     // Samples of the de-click fade applied to a released voice.
@@ -72,8 +73,20 @@ private:
     int releaseFrames_;
     Slot slots_[kSlots];
     AudioClipHandle owners_[kSlots];  // main thread only
-    float history_[kSpectrumSize] = {};
-    std::atomic<int> historyPos_{0};
+    void PublishWindow();
+
+    // The spectrum's window. Mix keeps the last kSpectrumSize samples of channel 0 in a
+    // ring of its own; after every block it copies them, oldest first, into one of three
+    // windows and swaps that window's index into readyWindow_ with one exchange.
+    // GetSpectrum swaps the ready window for the one it read last, so each side only
+    // ever touches a window the other has handed over: no lock, and neither waits.
+    static constexpr uint32_t kFreshWindow = 4;  // flag in readyWindow_: Mix published it since the last read
+    float history_[kSpectrumSize] = {};          // Mix only
+    int historyPos_ = 0;                         // Mix only: the oldest sample
+    float windows_[3][kSpectrumSize] = {};
+    int mixWindow_ = 0;                                  // Mix only
+    mutable std::atomic<uint32_t> readyWindow_{1};
+    mutable int readWindow_ = 2;                         // GetSpectrum only
 };
 
 }  // namespace engine

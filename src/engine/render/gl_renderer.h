@@ -1,9 +1,11 @@
 // The GLES 3 renderer: executes a frame's draw command list on the GL context that is
 // current (GLES 3.0, or desktop GL 3.3 core where ES is missing; only the shaders'
-// version line differs). GUI texture draws that follow each other with the same texture
-// and blend state become one draw call. GPU objects are keyed by each resource's uid and
-// uploaded again when its version changes. No GL type appears in this header, so that
-// the code above the platform layer can hold a renderer without including GL.
+// version line differs). GUI texture draws that follow each other on the same texture
+// array become one draw call; a scene's pictures are packed into as few arrays as their
+// sizes allow when it loads. GPU objects are keyed by each resource's uid and uploaded
+// again when its version changes. A frame whose draw list equals the last one drawn is
+// not drawn again. No GL type appears in this header, so that the code above the
+// platform layer can hold a renderer without including GL.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "engine/render/draw_list.h"
+#include "engine/resources/assets.h"
 
 namespace engine {
 
@@ -20,6 +23,7 @@ struct RenderStats {
     int guiDraws = 0;      // GUI texture draws executed (before batching)
     int skipped = 0;       // draws skipped because they could change no pixel
     int uploads = 0;       // texture and mesh uploads of the last frame
+    bool drew = false;     // false: the frame equalled the last one drawn and was skipped
 };
 
 class GlRenderer {
@@ -40,9 +44,21 @@ public:
     // Creates (or resizes) an offscreen colour FBO and makes it the screen target.
     void UseOffscreenScreen(int width, int height);
 
+    // Uploads the pictures of a scene that is loading (the resource store's textures that
+    // are not on the GPU yet), so that no later frame waits for an upload. With
+    // SetDropPixels on, the CPU copies of those pictures are freed once uploaded.
+    void PrepareTextures(const std::vector<TextureHandle>& textures);
+    // On by default: the resource store's pictures need no CPU copy once the GPU has them.
+    // A platform that may lose its GL context keeps the compressed files instead (see
+    // Resources::keepTextureFiles).
+    void SetDropPixels(bool on) { dropPixels_ = on; }
+
     // Clears the screen to opaque black, resets the viewport to the whole screen, then
-    // executes every command of the list in order.
-    void Render(const DrawList& list);
+    // executes every command of the list in order. When the list equals the last one
+    // drawn, on the same screen, with every texture, mesh and target unchanged, nothing is
+    // drawn (unless `force`: a screenshot, or a window whose back buffer is not kept) and
+    // false is returned: the last picture is still the right one.
+    bool Render(const DrawList& list, bool force = false);
 
     // Reads the screen target: RGBA8, top row first (as image files store it).
     void ReadScreen(std::vector<uint8_t>& rgbaTopFirst);
@@ -63,6 +79,7 @@ private:
     unsigned screenFbo_ = 0;
     int screenW_ = 0, screenH_ = 0;
     bool batching_ = true;
+    bool dropPixels_ = true;
     RenderStats stats_;
 };
 

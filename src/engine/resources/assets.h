@@ -23,6 +23,13 @@ struct Texture {
     // Bumped whenever the texels change, so the renderer uploads again.
     uint32_t version = 0;
     bool linearFilter = true;
+    // The picture's smaller copies for minification, made by the build: level k is
+    // max(1, width >> k) x max(1, height >> k), RGBA8 bottom row first. Empty: none, and
+    // the picture is never minified through a mip chain.
+    std::vector<std::vector<uint8_t>> levels;
+    // The renderer may drop `rgba` and `levels` once the GPU has them (see the renderer's
+    // options); `file` then keeps the compressed file where the GL context can be lost.
+    std::vector<uint8_t> file;
 };
 using TextureHandle = std::shared_ptr<Texture>;
 

@@ -3,6 +3,7 @@
 // image_decoder.cpp, audio_decoder.cpp and shader_source.cpp.
 #include "engine/resources/resources.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -102,13 +103,38 @@ H Resources::Load(std::unordered_map<std::string, H>& cache, std::string_view pa
 
 // Each loader fills `why` with the file it tried and what is wrong with it.
 TextureHandle Resources::LoadTexture(std::string_view path) {
-    return Load(textures_, path, "texture", [](const std::string& base, std::string& why) -> TextureHandle {
+    return Load(textures_, path, "texture", [&](const std::string& base, std::string& why) -> TextureHandle {
         const std::string file = base + ".png";
         std::vector<uint8_t> bytes;
         TextureHandle t = ReadFile(file, bytes, kMaxTextureFileBytes, &why) ? DecodeImage(bytes, &why) : nullptr;
-        if (!t) why = file + " " + why;
+        if (!t) {
+            why = file + " " + why;
+            return nullptr;
+        }
+        if (keepTextureFiles) t->file = bytes;
+        // The build's mip chain, "<path>@1.png" and on, each half the size of the last,
+        // down to 1 x 1 (so never more levels than the bits of a side).
+        for (int k = 1; k < 32 && ReadFile(base + "@" + std::to_string(k) + ".png", bytes, kMaxTextureFileBytes); ++k) {
+            TextureHandle level = DecodeImage(bytes);
+            if (!level || level->width != std::max(1, t->width >> k) || level->height != std::max(1, t->height >> k)) {
+                Warn("mip level " + std::to_string(k) + " of '" + std::string(path) + "' is not half the size of the one before");
+                t->levels.clear();
+                break;
+            }
+            t->levels.push_back(std::move(level->rgba));
+            if (level->width == 1 && level->height == 1) break;
+        }
         return t;
     });
+}
+
+std::vector<TextureHandle> Resources::LoadedTextures() const {
+    std::vector<TextureHandle> all;
+    for (const auto& [path, t] : textures_)
+        if (t) all.push_back(t);
+    // In path order, so that whatever is built from the list comes out the same every run.
+    std::sort(all.begin(), all.end(), [](const TextureHandle& a, const TextureHandle& b) { return a->path < b->path; });
+    return all;
 }
 
 AudioClipHandle Resources::LoadAudioClip(std::string_view path) {

@@ -65,6 +65,14 @@ public:
     void Provide(std::string_view path, AudioClipHandle c) { c->path = path; clips_[std::string(path)] = c; }
     void Provide(std::string_view path, ShaderHandle s) { s->path = path; shaders_[std::string(path)] = s; }
 
+    // Every texture loaded so far (the renderer uploads a scene's pictures before its
+    // first frame).
+    std::vector<TextureHandle> LoadedTextures() const;
+    size_t TextureCount() const { return textures_.size(); }
+    // Keep each texture's compressed file in Texture::file, for a platform that may lose
+    // its GL context after the renderer dropped the pixels.
+    bool keepTextureFiles = false;
+
     // Texture made from data: width x height, RGBA8 rows bottom first, all opaque white.
     static TextureHandle CreateTexture(int width, int height);
 

@@ -1,0 +1,137 @@
+// Press to sound through the real window loop: presses arrive at random moments, wait
+// for the loop's next poll, strike in that frame's GUI passes, and start a voice that a
+// device thread with the period the desktop asks for (128 frames at 48 kHz, one period
+// queued; 256 for comparison) mixes at its next callback. The figure is from the press to the moment that
+// block leaves for the speaker. The surface is offscreen and small, so that the frame's
+// own work is what a real GPU would give, not the software rasteriser's fill time.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "app/scenes.h"
+#include "engine/audio/mixer.h"
+#include "engine/platform/platform.h"
+#include "engine/runtime.h"
+
+namespace {
+
+using namespace engine;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRate = 48000;
+
+// A window whose presses come at set moments and whose sound device is a thread that
+// pulls the mixer every period and notes when a new voice is first mixed.
+class ProbeWindow : public Platform {
+public:
+    std::vector<double> pressAt;  // seconds after Open
+    std::vector<double> soundAt;  // when each new voice's first block left for the speaker
+    size_t delivered = 0;
+    float x = 0, y = 0;
+    int period = 128;  // device frames per callback
+
+    ~ProbeWindow() override {
+        running_ = false;
+        if (device_.joinable()) device_.join();
+    }
+    Status Open(const SurfaceRequest& r, std::string* error) override {
+        t0_ = Now();
+        return surface_->Open({true, r.width, r.height}, error);
+    }
+    bool IsGles() const override { return surface_->IsGles(); }
+    void SurfaceSize(int& w, int& h) const override { surface_->SurfaceSize(w, h); }
+    void Poll(PolledInput& in) override {
+        const double now = Now() - t0_;
+        while (delivered < pressAt.size() && pressAt[delivered] <= now) {
+            in.frame.pointers.push_back({PointerEvent::Down, x, y, 0});
+            in.frame.pointers.push_back({PointerEvent::Up, x, y, 0});
+            ++delivered;
+        }
+        if (delivered == pressAt.size() && now > pressAt.back() + 0.5) in.quit = true;
+    }
+    bool Hidden() const override { return false; }
+    void WaitForEvent(int) override {}
+    void Present() override {}
+    bool PresentPaces60() const override { return false; }
+    bool OpenAudio(Mixer& mixer, std::string*) override {
+        running_ = true;
+        device_ = std::thread([this, &mixer] {
+            std::vector<float> block(period * 2);
+            auto next = Clock::now();
+            int voices = 0;
+            while (running_) {
+                next += std::chrono::nanoseconds(1000000000LL * period / kRate);
+                std::this_thread::sleep_until(next);
+                const int now = mixer.ActiveVoices();
+                mixer.Mix(block.data(), period);
+                // The voice is mixed into this block, which plays after the one queued
+                // before it: one period from now.
+                if (now > voices) soundAt.push_back(Now() - t0_ + (double)period / kRate);
+                voices = mixer.ActiveVoices();
+            }
+        });
+        return true;
+    }
+    int AudioPeriodFrames() const override { return period; }
+    bool AudioRunning() const override { return true; }
+    double Now() const override { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
+    void SleepUntil(double t) override { surface_->SleepUntil(t); }
+
+private:
+    std::unique_ptr<Platform> surface_ = CreatePlatform();
+    std::thread device_;
+    std::atomic<bool> running_{false};
+    double t0_ = 0;
+};
+
+void BM_PressToSound(benchmark::State& state) {
+    if (!std::filesystem::is_directory(TONVALE_BUILD_ASSET_DIR)) {
+        state.SkipWithError("no generated assets");
+        return;
+    }
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        Context ctx;
+        app::RegisterScenes(ctx);
+        ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
+        ProbeWindow window;
+        window.period = (int)state.range(0);
+        // One white key in the middle, struck at random moments 0.2 to 0.4 s apart.
+        window.x = 320.0f * 17 / 35 + 4, window.y = 200.0f * 0.9f;
+        std::mt19937 rng(7);
+        double t = 1.5;  // the scene has loaded by then
+        for (int i = 0; i < 40; ++i) window.pressAt.push_back(t += 0.2 + (rng() % 1000) / 5000.0);
+        RunConfig config;
+        config.headless = false;
+        config.width = 320, config.height = 200;
+        config.startScene = app::kGameScene;
+        config.platform = &window;
+        RunResult result;
+        if (!Run(ctx, config, result)) {
+            state.SkipWithError(result.error.c_str());
+            return;
+        }
+        // Pair each press with the first sound after it.
+        size_t s = 0;
+        for (double p : window.pressAt) {
+            while (s < window.soundAt.size() && window.soundAt[s] < p) ++s;
+            if (s < window.soundAt.size()) latencies.push_back(window.soundAt[s] - p);
+        }
+    }
+    if (latencies.empty()) return;
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["presses"] = (double)latencies.size();
+    state.counters["median_ms"] = latencies[latencies.size() / 2] * 1000;
+    state.counters["worst_ms"] = latencies.back() * 1000;
+}
+// The period the desktop asks for, and the 256 frames it asked for before.
+BENCHMARK(BM_PressToSound)->Arg(128)->Arg(256)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

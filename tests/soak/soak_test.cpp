@@ -1,0 +1,203 @@
+// A long random session on the real game scene, as a restless player would give it:
+// taps, held notes, glissandi, chords of several fingers, and scrolling and zooming
+// with the lock. Whatever happens, the voice pool stays bounded, every voice ends,
+// every key comes back to rest, and resident memory stays flat. TONVALE_SOAK_FRAMES
+// sets the length (default 20000 frames).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <stb_image.h>
+#include <unistd.h>
+
+#include "app/scenes.h"
+#include "engine/runtime.h"
+#include "keyboard/keyboard.h"
+
+namespace fs = std::filesystem;
+using namespace engine;
+
+namespace {
+
+constexpr int kWidth = 320, kHeight = 200;  // a fifth of the game's units
+constexpr float kScale = 0.2f;
+constexpr int kSettleFrames = 400;  // every voice fades out well within this
+
+long ResidentKb() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// The random player: one gesture after another, each a few events over a few frames.
+// Raw 32-bit draws of mt19937, whose sequence the language fixes, keep it the same
+// session everywhere.
+class Player {
+public:
+    explicit Player(uint32_t seed) : rng_(seed) {}
+
+    // The events of frame `frame`; with `more` false no new gesture starts, and the
+    // ones under way finish.
+    void Events(int frame, bool more, std::vector<PointerEvent>& out) {
+        if (more && queue_.empty() && frame >= next_) Plan(frame);
+        while (!queue_.empty() && queue_.front().first <= frame) {
+            out.push_back(queue_.front().second);
+            queue_.erase(queue_.begin());
+        }
+    }
+
+private:
+    uint32_t Draw(uint32_t n) { return rng_() % n; }
+    float KeyX() { return (float)Draw(1600); }
+    float KeyY() { return 540.0f + (float)Draw(450); }
+    void At(int frame, PointerEvent::Kind k, float x, float y, int id) {
+        PointerEvent e{k, x * kScale, y * kScale, id};
+        auto it = queue_.begin();
+        while (it != queue_.end() && it->first <= frame) ++it;
+        queue_.insert(it, {frame, e});
+    }
+
+    void Plan(int t) {
+        const uint32_t kind = Draw(100);
+        if (kind < 40) {  // a tap or a held note
+            float x = KeyX(), y = KeyY();
+            int hold = 1 + (int)Draw(40);
+            At(t, PointerEvent::Down, x, y, 0);
+            At(t + hold, PointerEvent::Up, x, y, 0);
+            next_ = t + hold + 1 + (int)Draw(6);
+        } else if (kind < 60) {  // a glissando
+            float x0 = KeyX(), x1 = KeyX(), y = KeyY();
+            int frames = 5 + (int)Draw(60);
+            At(t, PointerEvent::Down, x0, y, 0);
+            for (int i = 1; i <= frames; ++i) At(t + i, PointerEvent::Move, x0 + (x1 - x0) * i / frames, y, 0);
+            At(t + frames + 1, PointerEvent::Up, x1, y, 0);
+            next_ = t + frames + 2;
+        } else if (kind < 88) {  // a chord of 2 to 10 fingers, let go one by one
+            int fingers = 2 + (int)Draw(9), last = t;
+            for (int f = 1; f <= fingers; ++f) {
+                float x = KeyX(), y = KeyY();
+                int down = t + (int)Draw(3), up = down + 1 + (int)Draw(50);
+                At(down, PointerEvent::Down, x, y, f);
+                if (Draw(3) == 0) At(down + 2, PointerEvent::Move, x + (float)Draw(200) - 100, y, f);
+                At(up, PointerEvent::Up, x, y, f);
+                last = std::max(last, up);
+            }
+            next_ = last + 1;
+        } else {  // lock, drag to scroll or zoom, unlock
+            At(t, PointerEvent::Down, 90, 480, 0);
+            At(t + 1, PointerEvent::Up, 90, 480, 0);
+            float x = KeyX(), y = KeyY();
+            float dx = (float)Draw(1200) - 600.0f, dy = (float)Draw(300) - 150.0f;
+            At(t + 3, PointerEvent::Down, x, y, 0);
+            for (int i = 1; i <= 20; ++i) At(t + 3 + i, PointerEvent::Move, x + dx * i / 20, y + dy * i / 20, 0);
+            At(t + 24, PointerEvent::Up, x + dx, y + dy, 0);
+            At(t + 26, PointerEvent::Down, 90, 480, 0);
+            At(t + 27, PointerEvent::Up, 90, 480, 0);
+            next_ = t + 28;
+        }
+    }
+
+    std::mt19937 rng_;
+    std::vector<std::pair<int, PointerEvent>> queue_;  // by frame
+    int next_ = 0;
+};
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgba;
+};
+
+Picture ReadPng(const std::string& path) {
+    Picture p;
+    int n = 0;
+    unsigned char* px = stbi_load(path.c_str(), &p.w, &p.h, &n, 4);
+    if (px) p.rgba.assign(px, px + (size_t)p.w * p.h * 4);
+    stbi_image_free(px);
+    return p;
+}
+
+}  // namespace
+
+TEST(Soak, ARandomSessionEndsWithEveryVoiceGoneEveryKeyUpAndMemoryFlat) {
+    if (!fs::is_directory(TONVALE_BUILD_ASSET_DIR)) GTEST_SKIP() << "no generated assets";
+    const char* env = std::getenv("TONVALE_SOAK_FRAMES");
+    const int frames = env ? std::atoi(env) : 20000;
+    const fs::path dir = fs::path(testing::TempDir()) / ("tonvale-soak-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string endShot = (dir / "end.png").string(), freshShot = (dir / "fresh.png").string();
+
+    Player player(20261224);
+    int worstPool = 0, keysDown = -1, voicesLeft = -1;
+    long rssEarly = 0, rssLate = 0;
+    int32_t endPositionX = 0;
+    float endZoomX = 0, endZoomY = 0;
+    {
+        Context ctx;
+        app::RegisterScenes(ctx);
+        ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
+        RunConfig config;
+        config.width = kWidth, config.height = kHeight;
+        config.frames = frames + kSettleFrames + 1;
+        config.startScene = app::kGameScene;
+        config.hook = [&](Context& c, FrameRequests& r) {
+            // The pool as the previous frame ended it: removals are done by then.
+            const int pool = c.ActiveScene()->Find("AudioInstances")->ChildCount();
+            worstPool = std::max(worstPool, pool);
+            player.Events(c.frame, c.frame < frames, *r.events);
+            if (c.frame == frames / 10) rssEarly = ResidentKb();
+            if (c.frame == frames) rssLate = ResidentKb();
+            if (c.frame == frames + kSettleFrames) {
+                auto& k = *c.ActiveScene()->Find("Keyboard")->GetComponent<Tonvale::KEYBOARD>();
+                keysDown = 0;
+                for (bool d : k.WhiteKeyIsDown) keysDown += d;
+                for (bool d : k.BlackKeyIsDown) keysDown += d;
+                for (float p : k.WhiteKeyPosition) keysDown += p != 0;
+                for (float p : k.BlackKeyPosition) keysDown += p != 0;
+                voicesLeft = pool + c.mixer.ActiveVoices();
+                endPositionX = k.KeyPositionX, endZoomX = k.KeyZoomX, endZoomY = k.KeyZoomY;
+                r.screenshot = endShot;
+            }
+        };
+        RunResult result;
+        ASSERT_TRUE(engine::Run(ctx, config, result)) << result.error;
+    }
+    EXPECT_LE(worstPool, 17);
+    EXPECT_EQ(voicesLeft, 0);
+    EXPECT_EQ(keysDown, 0);
+    EXPECT_LT(rssLate - rssEarly, 20 * 1024) << "resident memory grew from " << rssEarly << " kB to " << rssLate;
+
+    // The keyboard at rest looks as a fresh one scrolled and zoomed the same way.
+    {
+        Context ctx;
+        app::RegisterScenes(ctx);
+        ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
+        RunConfig config;
+        config.width = kWidth, config.height = kHeight;
+        config.frames = 3;
+        config.startScene = app::kGameScene;
+        config.hook = [&](Context& c, FrameRequests& r) {
+            auto& k = *c.ActiveScene()->Find("Keyboard")->GetComponent<Tonvale::KEYBOARD>();
+            k.KeyPositionX = endPositionX, k.KeyZoomX = endZoomX, k.KeyZoomY = endZoomY;
+            if (c.frame == 2) r.screenshot = freshShot;
+        };
+        RunResult result;
+        ASSERT_TRUE(engine::Run(ctx, config, result)) << result.error;
+    }
+    const Picture end = ReadPng(endShot), fresh = ReadPng(freshShot);
+    ASSERT_EQ(end.w, kWidth);
+    ASSERT_EQ(fresh.w, kWidth);
+    // Below the panel and its staff: the keyboard from 530 units down.
+    const int top = (int)(530 * kScale);
+    int differing = 0;
+    for (int y = top; y < kHeight; ++y)
+        for (int x = 0; x < kWidth * 4; ++x) differing += end.rgba[(size_t)y * kWidth * 4 + x] != fresh.rgba[(size_t)y * kWidth * 4 + x];
+    EXPECT_EQ(differing, 0);
+    fs::remove_all(dir);
+}
