@@ -32,7 +32,7 @@ void RecordShape(benchmark::State& state, Draw draw) {
         benchmark::DoNotOptimize(ctx.drawList.commands.data());
     }
     state.counters["commands"] = (double)ctx.drawList.commands.size();
-    state.counters["vertices"] = (double)ctx.drawList.immediateVertices.size();
+    state.counters["immediate_vertices"] = (double)ctx.drawList.immediateVertices.size();
     GFX::ResetSlots();
     SetCurrent(nullptr);
 }
@@ -87,7 +87,7 @@ static void BM_GalleryFrame1600x1000(benchmark::State& state) {
     std::vector<PointerEvent> none;
     for (auto _ : state) {
         ctx.RunFrame(none);
-        renderer.Render(ctx.drawList);
+        renderer.Render(ctx.drawList, true);
         renderer.Finish();
     }
     state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);

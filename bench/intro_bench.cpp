@@ -107,10 +107,11 @@ static void BM_IntroRepaintRender(benchmark::State& state) {
         return state.SkipWithError(("no offscreen GL context: " + error).c_str());
     renderer.UseOffscreenScreen(1600, 1000);
     IntroScene scene((int)state.range(0), state.range(1) != 0);
-    renderer.Render(scene.ctx.drawList);  // uploads the meshes and textures once
+    renderer.PrepareTextures(scene.ctx.resources.LoadedTextures());
+    renderer.Render(scene.ctx.drawList, true);  // uploads the meshes once
     renderer.Finish();
     for (auto _ : state) {
-        renderer.Render(scene.ctx.drawList);
+        renderer.Render(scene.ctx.drawList, true);
         renderer.Finish();
     }
     state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);

@@ -51,7 +51,7 @@ static void BM_TestSceneFrame1600x1000(benchmark::State& state) {
     std::vector<float> audio(800 * 2);
     for (auto _ : state) {
         ctx.RunFrame(none);
-        gpu.renderer.Render(ctx.drawList);
+        gpu.renderer.Render(ctx.drawList, true);  // drawn even when it equals the last
         gpu.renderer.Finish();
         ctx.mixer.Mix(audio.data(), 800);
     }
@@ -80,7 +80,7 @@ static void BM_GuiDraws200Over10Textures(benchmark::State& state) {
     gpu.renderer.UseOffscreenScreen(1600, 1000);
     gpu.renderer.SetBatching(state.range(0) != 0);
     for (auto _ : state) {
-        gpu.renderer.Render(ctx.drawList);
+        gpu.renderer.Render(ctx.drawList, true);  // drawn even when it equals the last
         gpu.renderer.Finish();
     }
     state.counters["draw_calls_per_frame"] = gpu.renderer.DrawCalls();
@@ -118,11 +118,12 @@ static void BM_GameSceneRepaint(benchmark::State& state) {
         ctx.RunFrame(press);
     }
     std::vector<float> audio(800 * 2);
-    gpu.renderer.Render(ctx.drawList);  // uploads the textures outside the measurement
+    gpu.renderer.PrepareTextures(ctx.resources.LoadedTextures());  // as the run loop does
+    gpu.renderer.Render(ctx.drawList, true);
     gpu.renderer.Finish();
     for (auto _ : state) {
         ctx.RunFrame(none);
-        gpu.renderer.Render(ctx.drawList);
+        gpu.renderer.Render(ctx.drawList, true);  // drawn even when it equals the last
         gpu.renderer.Finish();
         ctx.mixer.Mix(audio.data(), 800);
     }
@@ -130,3 +131,31 @@ static void BM_GameSceneRepaint(benchmark::State& state) {
     state.counters["gui_draws"] = gpu.renderer.Stats().guiDraws;
 }
 BENCHMARK(BM_GameSceneRepaint)->Arg(0)->Arg(1)->ArgName("busy")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A whole game-scene frame at rest as the run loop makes it (per-frame logic, GUI passes,
+// then the renderer finding the list unchanged): what an idle piano costs per frame.
+static void BM_GameSceneFrameAtRest(benchmark::State& state) {
+    Gpu& gpu = TheGpu();
+    if (!gpu.ok) return state.SkipWithError("no offscreen GL context");
+    Context ctx;
+    ctx.screenWidth = 1600;
+    ctx.screenHeight = 1000;
+    ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
+    app::RegisterScenes(ctx);
+    ctx.StartSceneNow(app::kGameScene);
+    gpu.renderer.UseOffscreenScreen(1600, 1000);
+    std::vector<PointerEvent> none;
+    ctx.RunFrame(none);
+    gpu.renderer.PrepareTextures(ctx.resources.LoadedTextures());
+    gpu.renderer.Render(ctx.drawList);
+    gpu.renderer.Finish();
+    std::vector<float> audio(800 * 2);
+    int drawn = 0;
+    for (auto _ : state) {
+        ctx.RunFrame(none);
+        drawn += gpu.renderer.Render(ctx.drawList);
+        ctx.mixer.Mix(audio.data(), 800);
+    }
+    state.counters["frames_drawn"] = drawn;
+}
+BENCHMARK(BM_GameSceneFrameAtRest)->Unit(benchmark::kMillisecond)->UseRealTime();

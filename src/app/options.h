@@ -1,5 +1,6 @@
-// The program's command line and its pointer-input scripts. Nothing here opens a window
-// or runs a frame, so a bad option stops the program before anything runs.
+// The program's command line and its input scripts (pointers and computer keys). Nothing
+// here opens a window or runs a frame, so a bad option stops the program before anything
+// runs.
 #pragma once
 
 #include <cstddef>
@@ -37,8 +38,9 @@ bool CheckOutputs(const Options& options, std::string& error);
 // The largest --script file that is read.
 constexpr size_t kMaxScriptBytes = 16u << 20;
 
-// "FRAME down|move|up X Y" a line, "#" starts a comment. False with
-// "script:LINE: ..." in `error`. The events come out in frame order.
+// One event a line: "FRAME down|move|up X Y [FINGER]" (FINGER 1 to 10; none: the mouse)
+// or "FRAME key down|up NAME"; "#" starts a comment. False with "script:LINE: ..." in
+// `error`. The events come out in frame order, in the order of the lines within a frame.
 bool ParseScript(std::string_view text, std::vector<engine::ScriptEvent>& events, std::string& error);
 
 // `s` in single quotes for a message, with control characters written out (\n, \x01),

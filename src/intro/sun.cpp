@@ -17,7 +17,7 @@ void INTRO::CreateSunMesh() {
     const int n = std::max(SunCount, 0);
     constexpr float kPi = 3.1415927f;
     std::vector<engine::Vec3> positions((size_t)n * 3);
-    std::vector<engine::Color> colors((size_t)n * 3, engine::Color{1, 1, 1, 1});
+    std::vector<engine::Color> white((size_t)n * 3, engine::Color{1, 1, 1, 1});
     std::vector<int> indices((size_t)n * 3);
     for (int j = 0; j < n; ++j) {
         // Angles run from +y towards +x: ray j is the wedge from 2j to 2j + 1 of 2n parts.
@@ -29,7 +29,7 @@ void INTRO::CreateSunMesh() {
         for (int c = 0; c < 3; ++c) indices[3 * j + c] = 3 * j + c;
     }
     SunMesh->positions = std::move(positions);
-    SunMesh->vertexColors = std::move(colors);
+    SunMesh->vertexColors = std::move(white);
     SunMesh->SetIndexList(std::move(indices), engine::Assembly::Triangles);
 }
 

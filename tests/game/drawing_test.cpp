@@ -38,7 +38,7 @@ TEST(KeyDrawing, StripsAtTheStartingZoomCutFromThePictureOfTheirTravel) {
         bool black;
         int index;
         float travel;
-        Rect rect, uv;
+        Rect rect, texCoords;
         const char* picture;
     } cases[] = {
         {false, 7, 0, {220, 520, 106.875f, 440}, {0, -1, 0.1425f, 1}, "Image/Keyboard/Key0"},
@@ -57,10 +57,10 @@ TEST(KeyDrawing, StripsAtTheStartingZoomCutFromThePictureOfTheirTravel) {
         const DrawCommand& cmd = KeyboardCommand(g.e.Draws(), 70 + (c.black ? 35 : 0) + c.index);
         SCOPED_TRACE(::testing::Message() << (c.black ? "black " : "white ") << c.index);
         ExpectRect(cmd.rect, c.rect);
-        EXPECT_EQ(cmd.texCoords.x, c.uv.x);
-        EXPECT_EQ(cmd.texCoords.y, c.uv.y);
-        EXPECT_EQ(cmd.texCoords.width, c.uv.width);
-        EXPECT_EQ(cmd.texCoords.height, c.uv.height);
+        EXPECT_EQ(cmd.texCoords.x, c.texCoords.x);
+        EXPECT_EQ(cmd.texCoords.y, c.texCoords.y);
+        EXPECT_EQ(cmd.texCoords.width, c.texCoords.width);
+        EXPECT_EQ(cmd.texCoords.height, c.texCoords.height);
         EXPECT_EQ(cmd.texture->path, c.picture);
         EXPECT_EQ(cmd.color, (engine::Color{1, 1, 1, 1}));
     }

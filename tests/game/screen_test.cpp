@@ -32,7 +32,7 @@ TEST(VirtualScreen, DrawTexturePassesFlippedTexCoordsAndLeavesTheTintSet) {
     testing_support::Engine e(1600, 1000, false);
     auto tex = engine::Resources::CreateTexture(2, 2);
     struct Case {
-        Rect uv, passed;
+        Rect texCoords, passed;
     } cases[] = {
         {{0, 0, 0.1425f, 1}, {0, -1, 0.1425f, 1}},             // the full height
         {{0.09f, 0, 0.0694f, 0.6f}, {0.09f, -0.6f, 0.0694f, 0.6f}},  // the top 60%
@@ -40,7 +40,7 @@ TEST(VirtualScreen, DrawTexturePassesFlippedTexCoordsAndLeavesTheTintSet) {
     };
     for (const Case& c : cases) {
         e.ctx.drawList.Clear();
-        USERINTERFACE::DrawTexture({1, 0, 0, 0.5f}, tex, {800, 500, 160, 100}, c.uv);
+        USERINTERFACE::DrawTexture({1, 0, 0, 0.5f}, tex, {800, 500, 160, 100}, c.texCoords);
         ASSERT_EQ(e.ctx.drawList.commands.size(), 1u);
         const auto& cmd = e.ctx.drawList.commands[0];
         EXPECT_EQ(cmd.texCoords, c.passed);

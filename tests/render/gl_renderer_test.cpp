@@ -153,7 +153,7 @@ TEST_F(GlRendererTest, TexCoordRectanglesStartBottomLeftAndRepeat) {
     auto vertical = Texels(1, 2, {kRed, kBlue});    // bottom red, top blue
     struct Case {
         TextureHandle texture;
-        Rect uv;
+        Rect texCoords;
         Pixel left, right, bottom, top;  // samples at the rectangle's sides
     };
     const Case cases[] = {
@@ -166,7 +166,7 @@ TEST_F(GlRendererTest, TexCoordRectanglesStartBottomLeftAndRepeat) {
     };
     for (const Case& c : cases) {
         ctx_->gui.color = {1, 1, 1, 1};
-        ctx_->gui.DrawTextureRegion(Rect{0, 0, kW, kH}, c.texture, c.uv);
+        ctx_->gui.DrawTextureRegion(Rect{0, 0, kW, kH}, c.texture, c.texCoords);
         Render();
         if (c.texture == horizontal) {
             Expect(At(8, 32), c.left.r, c.left.g, c.left.b, "left");
@@ -213,8 +213,8 @@ TEST_F(GlRendererTest, PicturesDrawnWithinOnePeriodClampToTheirEdges) {
         auto t = Texels(1, 2, {kRed, kBlue});
         t->linearFilter = true;
         if (prepared) renderer_->PrepareTextures({t});
-        for (Rect uv : {Rect{0, 0, 1, 1}, Rect{0, -1, 1, 1}, Rect{2, 3, 1, 1}}) {
-            ctx_->gui.DrawTextureRegion(Rect{0, 0, kW, kH}, t, uv);
+        for (Rect texCoords : {Rect{0, 0, 1, 1}, Rect{0, -1, 1, 1}, Rect{2, 3, 1, 1}}) {
+            ctx_->gui.DrawTextureRegion(Rect{0, 0, kW, kH}, t, texCoords);
             Render();
             Expect(At(32, 0), 0, 0, 255, prepared ? "prepared, top row" : "alone, top row");
             Expect(At(32, kH - 1), 255, 0, 0, prepared ? "prepared, bottom row" : "alone, bottom row");
