@@ -145,6 +145,13 @@ TEST(Resources, BrokenFilesGiveAnEmptyHandleAndOneWarningNamingThePath) {
     zeroWide.width = 0;
     PngHeader huge;
     huge.width = huge.height = 100000;
+    // An end chunk put before the header.
+    std::vector<uint8_t> endFirst(png.begin(), png.begin() + 8);
+    PutPngChunk(endFirst, "IEND", {});
+    endFirst.insert(endFirst.end(), png.begin() + 8, png.end());
+    PngHeader fourBitColour;
+    fourBitColour.bitDepth = 4;
+    fourBitColour.colourType = 2;
     PngHeader tooWide;
     tooWide.width = kMaxImageSide + 1;
     std::vector<uint8_t> rawRow(1 + (size_t)tooWide.width * 4, 0);
@@ -173,7 +180,9 @@ TEST(Resources, BrokenFilesGiveAnEmptyHandleAndOneWarningNamingThePath) {
         {"a-bmp.png", Texture, Bmp(1), "not a PNG"},
         {"zero-wide-bmp.png", Texture, Bmp(0), "not a PNG"},
         {"a-gif.png", Texture, kGif, "not a PNG"},
-        {"zero-wide.png", Texture, PngFile(zeroWide, {0}), "broken PNG"},
+        {"zero-wide.png", Texture, PngFile(zeroWide, {0}), "PNG file of 0 x 1 pixels"},
+        {"four-bit-colour.png", Texture, PngFile(fourBitColour, {0, 0x12}), "colour type 2, 4-bit"},
+        {"end-first.png", Texture, endFirst, "does not start with its header"},
         {"huge.png", Texture, PngFile(huge, {0, 0, 0, 0, 0}), "100000 x 100000 pixels"},
         {"too-wide.png", Texture, PngFile(tooWide, rawRow), "8193 x 1 pixels"},
         {"one-line.glsl", Shader, Bytes("// @vertex // @fragment\nvoid main() {}\n"), "no '// @fragment' line"},

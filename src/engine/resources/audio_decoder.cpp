@@ -1,15 +1,11 @@
 // Audio clips from WAV files (our own reader: 8-, 16- and 24-bit integer and 32-bit
-// float PCM) and from Ogg Vorbis files (libvorbisfile), decoded once into interleaved
-// 16-bit samples. Channel counts, rates and lengths are bounded before memory is taken,
+// float PCM) and from Ogg Vorbis files (the target's Vorbis library, decoders.h), decoded
+// once into interleaved 16-bit samples. Channel counts, rates and lengths are bounded before memory is taken,
 // so a small file cannot make the decoder run for minutes or fill the memory.
-#define OV_EXCLUDE_STATIC_CALLBACKS
-#include <vorbis/vorbisfile.h>
-
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
+#include "engine/resources/decoders.h"
 #include "engine/resources/resources.h"
 
 namespace engine {
@@ -105,57 +101,28 @@ AudioClipHandle DecodeWav(std::span<const uint8_t> b, std::string* why) {
     return clip;
 }
 
-// libvorbisfile reads the file's bytes in memory through this, front to back. It is
-// given no way to seek: decoding once needs none, and the open then does not search
-// the whole file for chained streams (whose error paths leak inside the library).
-struct MemoryStream {
-    std::span<const uint8_t> bytes;
-    size_t at = 0;
-
-    static size_t Read(void* out, size_t size, size_t count, void* self) {
-        auto* m = static_cast<MemoryStream*>(self);
-        if (size == 0) return 0;
-        const size_t items = std::min(count, (m->bytes.size() - m->at) / size);
-        std::memcpy(out, m->bytes.data() + m->at, items * size);
-        m->at += items * size;
-        return items;
-    }
-};
-
+// The clip from an Ogg Vorbis file, whatever library decodes it (decoders.h): the same
+// limits as a WAV file's, checked before the first sample and after every block.
 AudioClipHandle DecodeOgg(std::span<const uint8_t> b, std::string* why) {
-    MemoryStream stream{b};
-    const ov_callbacks callbacks = {MemoryStream::Read, nullptr, nullptr, nullptr};
-    OggVorbis_File vf;
-    // On failure libvorbisfile has already cleaned up; after success ov_clear must run.
-    if (ov_open_callbacks(&stream, &vf, nullptr, 0, callbacks) != 0) return Refuse(why, "is not an Ogg Vorbis file");
-    struct Clear {
-        OggVorbis_File* vf;
-        ~Clear() { ov_clear(vf); }
-    } clear{&vf};
-
-    const vorbis_info* info = ov_info(&vf, -1);
-    if (!info) return Refuse(why, "is a broken Ogg Vorbis file");
-    const int channels = info->channels;
-    const long rate = info->rate;
-    if (!Plausible(channels, rate, 0, why)) return nullptr;
-
     auto clip = std::make_shared<AudioClip>();
-    clip->channels = channels;
-    clip->sampleRate = (int)rate;
-    for (;;) {
-        float** pcm = nullptr;
-        int link = 0;
-        const long n = ov_read_float(&vf, &pcm, 4096, &link);
-        if (n == 0) break;
-        if (n < 0) return Refuse(why, "is a broken Ogg Vorbis file (its data is damaged)");
-        const vorbis_info* now = ov_info(&vf, link);  // a chained stream may change both
-        if (!now || now->channels != channels || now->rate != rate)
-            return Refuse(why, "is an Ogg Vorbis file whose channels or rate change");
-        if (!Plausible(channels, rate, clip->frames + n, why)) return nullptr;
-        for (long i = 0; i < n; ++i)
+    auto start = [&](int channels, long rate) {
+        if (!Plausible(channels, rate, 0, why)) return false;
+        clip->channels = channels;
+        clip->sampleRate = (int)rate;
+        return true;
+    };
+    auto block = [&](const float* const* pcm, long frames, int channels, long rate) {
+        if (channels != clip->channels || rate != clip->sampleRate) {
+            if (why) *why = "is an Ogg Vorbis file whose channels or rate change";
+            return false;
+        }
+        if (!Plausible(channels, rate, clip->frames + frames, why)) return false;
+        for (long i = 0; i < frames; ++i)
             for (int c = 0; c < channels; ++c) clip->samples.push_back(FloatSample(pcm[c][i]));
-        clip->frames += n;
-    }
+        clip->frames += frames;
+        return true;
+    };
+    if (!decoders::DecodeVorbis(b, start, block, why)) return nullptr;
     if (clip->frames == 0) return Refuse(why, "is an Ogg Vorbis file with no samples");
     return clip;
 }

@@ -5,8 +5,10 @@
 //
 // Everything here reads files that may be damaged or hostile, so it opens only regular
 // files, caps every size before allocating, and decodes only the formats that the game
-// ships: PNG textures (libpng), WAV and Ogg Vorbis clips (our reader, libvorbisfile) and
-// the two-section GLSL text. A web build compiles the same libraries.
+// ships: PNG textures, WAV and Ogg Vorbis clips and the two-section GLSL text. Natively
+// libpng and libvorbisfile decode; the web build, whose compiler cannot link them,
+// compiles stb_image (PNG only) and stb_vorbis instead (decoders.h). The checks and
+// limits around them are the same code on both.
 #pragma once
 
 #include <cstddef>
