@@ -21,6 +21,10 @@ if [ ${#names[@]} -eq 0 ]; then
     [ -x "$bin" ] && names+=("$(basename "$bin" _fuzzer)")
   done
 fi
+if [ ${#names[@]} -eq 0 ]; then
+  echo "fuzz: no fuzzers in $dir/tests/fuzz" >&2
+  exit 1
+fi
 
 # One fuzzer: its log in build/fuzz/logs/NAME.log, a line of figures on success.
 run() {
