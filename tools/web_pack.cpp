@@ -1,24 +1,17 @@
 // Makes the web build's asset root from a native one: every WAV clip compressed to Ogg
-// Vorbis (the engine loads "<path>.ogg" where no "<path>.wav" exists), every opaque picture
-// that JPEG stores in 70% of the size or less, faithfully, as JPEG (it loads "<path>.jpg"
-// where no "<path>.png" exists), every other file copied as it is. A phone downloads the
-// whole root before it plays; the clips and the photo-like pictures (the leather, the keys
-// at every travel stage) were most of it.
+// Vorbis (the engine loads "<path>.ogg" where no "<path>.wav" exists), every other file
+// copied as it is. A phone downloads the whole root before it plays, and the clips were
+// most of it.
 //
 // Each encoded clip is decoded again and compared with its source, and the run fails when
 // the compression moved what a listener hears first: the attack (its frame, and its level
 // over the first 30 ms) and, for the key clips named by their note number, the pitch of
 // the first partial. Only files whose source is newer than their output are redone.
 //
-// A picture becomes a JPEG only where it stays within kMinPictureDb of the original
-// (peak signal to noise over its colours).
-//
 //   tonvale_web_pack NATIVE_ASSET_ROOT WEB_ASSET_ROOT [QUALITY]
 #include <vorbis/vorbisenc.h>
 
 #define STB_VORBIS_HEADER_ONLY
-#include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
 #include <stb/stb_vorbis.h>
 
 #include <algorithm>
@@ -45,11 +38,6 @@ constexpr double kMaxAttackShiftMs = 2.0;
 constexpr double kMaxAttackLevelDb = 1.0;
 constexpr double kMaxPitchCents = 1.0;
 constexpr double kAttackWindowSeconds = 0.030;
-// Pictures: JPEG at this quality (above 90 stb keeps the colour at full resolution, so
-// the red line's edges stay sharp), where it saves 30% of the PNG or more and is this faithful.
-constexpr int kJpegQuality = 92;
-constexpr size_t kMaxJpegTenths = 7;  // of the PNG's size
-constexpr double kMinPictureDb = 38.0;
 
 struct Wav {
     int channels = 0, rate = 0;
@@ -230,35 +218,6 @@ bool Newer(const fs::path& source, const fs::path& output) {
 }
 
 
-// A PNG without alpha as a JPEG: the JPEG's bytes and how faithful it is, or false where
-// the picture has alpha, would not be smaller enough, or not faithful.
-bool PictureAsJpeg(const std::vector<uint8_t>& png, std::vector<uint8_t>& jpeg, double& db) {
-    int w = 0, h = 0, n = 0;
-    if (!stbi_info_from_memory(png.data(), (int)png.size(), &w, &h, &n) || n != 3) return false;
-    stbi_uc* px = stbi_load_from_memory(png.data(), (int)png.size(), &w, &h, &n, 3);
-    if (!px) return false;
-    jpeg.clear();
-    stbi_write_jpg_to_func(
-        [](void* out, void* data, int size) {
-            auto* v = static_cast<std::vector<uint8_t>*>(out);
-            v->insert(v->end(), (uint8_t*)data, (uint8_t*)data + size);
-        },
-        &jpeg, w, h, 3, px, kJpegQuality);
-    int jw = 0, jh = 0, jn = 0;
-    stbi_uc* back = stbi_load_from_memory(jpeg.data(), (int)jpeg.size(), &jw, &jh, &jn, 3);
-    bool ok = back && jw == w && jh == h && jpeg.size() * 10 <= png.size() * kMaxJpegTenths;
-    if (ok) {
-        double sum = 0;
-        const size_t count = (size_t)w * h * 3;
-        for (size_t i = 0; i < count; ++i) sum += (double)(px[i] - back[i]) * (px[i] - back[i]);
-        db = sum > 0 ? 10 * std::log10(255.0 * 255.0 * count / sum) : 99;
-        ok = db >= kMinPictureDb;
-    }
-    stbi_image_free(back);
-    stbi_image_free(px);
-    return ok;
-}
-
 bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
@@ -283,9 +242,9 @@ int main(int argc, char** argv) {
     }
 
     // Every file of the native root, and what it becomes.
-    enum Kind { Clip, Picture, Copy };
+    enum Kind { Clip, Copy };
     struct Job {
-        fs::path source, out;  // `out` without its extension for a picture: .png or .jpg
+        fs::path source, out;
         Kind kind;
     };
     std::vector<Job> jobs;
@@ -293,12 +252,10 @@ int main(int argc, char** argv) {
         if (!entry.is_regular_file()) continue;
         const fs::path rel = fs::relative(entry.path(), from);
         fs::path out = to / rel;
-        Kind kind = rel.extension() == ".wav" ? Clip : rel.extension() == ".png" ? Picture : Copy;
+        const Kind kind = rel.extension() == ".wav" ? Clip : Copy;
         if (kind == Clip) out.replace_extension(".ogg");
-        if (kind == Picture) out.replace_extension();
         jobs.push_back({entry.path(), out, kind});
     }
-    auto with = [](fs::path p, const char* ext) { return p.replace_extension(ext); };
     // What this run packs with: a new tool or another quality redoes everything.
     const fs::path stampFile = to.parent_path() / (to.filename().string() + ".packed");
     std::string stamp = "quality " + std::to_string(quality) + " tool " +
@@ -313,20 +270,17 @@ int main(int argc, char** argv) {
     const bool again = before != stamp;
     // The output a job made before, if it is still newer than its source.
     auto done = [&](const Job& j, fs::path& out) {
-        if (again) return false;
-        for (const fs::path& candidate : j.kind == Picture ? std::vector<fs::path>{with(j.out, ".png"), with(j.out, ".jpg")}
-                                                           : std::vector<fs::path>{j.out})
-            if (!Newer(j.source, candidate)) return out = candidate, true;
-        return false;
+        if (again || Newer(j.source, j.out)) return false;
+        out = j.out;
+        return true;
     };
 
     std::atomic<size_t> next{0};
-    std::atomic<int> encoded{0}, pictures{0};
+    std::atomic<int> encoded{0};
     std::mutex report;
     std::vector<std::string> errors;
     std::vector<fs::path> wanted(jobs.size());
     Check worst;
-    double worstDb = 99;
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
             const Job& job = jobs[i];
@@ -334,20 +288,11 @@ int main(int argc, char** argv) {
             std::vector<uint8_t> bytes, out;
             std::string error;
             Check check;
-            double db = 99;
-            fs::path target = job.out;
+            const fs::path& target = job.out;
             if (!ReadBytes(job.source, bytes)) {
                 error = "cannot read it";
             } else if (job.kind == Copy) {
                 out = std::move(bytes);
-            } else if (job.kind == Picture) {
-                const bool jpeg = PictureAsJpeg(bytes, out, db);
-                target = with(job.out, jpeg ? ".jpg" : ".png");
-                if (!jpeg) out = std::move(bytes), db = 99;
-                // The other kind, from an earlier run, would shadow or be shadowed.
-                std::error_code e;
-                fs::remove(with(job.out, jpeg ? ".png" : ".jpg"), e);
-                if (jpeg) ++pictures;
             } else {
                 Wav wav;
                 if (!ReadWav(bytes, wav)) {
@@ -366,10 +311,7 @@ int main(int argc, char** argv) {
                 errors.push_back(job.source.string() + ": " + error);
                 continue;
             }
-            if (job.kind != Clip) {
-                worstDb = std::min(worstDb, db);
-                continue;
-            }
+            if (job.kind != Clip) continue;
             ++encoded;
             worst.attackShiftMs = std::max(worst.attackShiftMs, check.attackShiftMs);
             worst.attackLevelDb = std::max(worst.attackLevelDb, check.attackLevelDb);
@@ -395,8 +337,8 @@ int main(int argc, char** argv) {
     uintmax_t bytes = 0;
     for (const fs::path& p : wanted) bytes += fs::file_size(p, ec);
     std::printf("web assets: %zu files, %.2f MB; this run encoded %d clips at quality %.1f (worst: attack %.2f ms "
-                "and %.2f dB, pitch %.2f cents) and %d pictures as JPEG (worst %.1f dB)\n",
+                "and %.2f dB, pitch %.2f cents)\n",
                 wanted.size(), bytes / 1e6, encoded.load(), quality * 10, worst.attackShiftMs, worst.attackLevelDb,
-                worst.pitchCents, pictures.load(), worstDb);
+                worst.pitchCents);
     return 0;
 }

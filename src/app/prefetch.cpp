@@ -40,7 +40,7 @@ void Prefetch::Plan(engine::Resources& resources, const std::vector<std::string>
         if (!it->is_regular_file(ec)) continue;
         const fs::path& file = it->path();
         const std::string ext = file.extension().string();
-        if (ext != ".png" && ext != ".jpg" && ext != ".ogg" && ext != ".wav") continue;
+        if (ext != ".png" && ext != ".ogg" && ext != ".wav") continue;
         Item item;
         item.file = file.string();
         item.path = fs::relative(file, root, ec).replace_extension().generic_string();
@@ -48,9 +48,7 @@ void Prefetch::Plan(engine::Resources& resources, const std::vector<std::string>
         if (!item.clip) {
             const auto [base, k] = LevelOf(item.path);
             if (k > 0) {
-                // A PNG before a JPEG of the same level, as the store reads them.
-                std::string& at = levels[base][k];
-                if (at.empty() || ext == ".png") at = item.file;
+                levels[base][k] = item.file;
                 continue;
             }
         }
@@ -58,13 +56,12 @@ void Prefetch::Plan(engine::Resources& resources, const std::vector<std::string>
         items_.push_back(std::move(item));
     }
     // The first items in front; otherwise in path order, so every run decodes alike. A
-    // clip as WAV and as Ogg is one item: the WAV, as the store loads it; a picture as PNG
-    // and as JPEG the PNG.
+    // clip as WAV and as Ogg is one item: the WAV, as the store loads it.
     std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
         if (a.first != b.first) return a.first;
         if (a.clip != b.clip) return !a.clip;  // a scene shows its pictures before it plays
         if (a.path != b.path) return a.path < b.path;
-        return a.file > b.file;  // ".wav" before ".ogg", ".png" before ".jpg"
+        return a.file > b.file;  // ".wav" before ".ogg"
     });
     items_.erase(std::unique(items_.begin(), items_.end(),
                              [](const Item& a, const Item& b) { return a.clip == b.clip && a.path == b.path; }),

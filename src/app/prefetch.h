@@ -29,7 +29,7 @@ namespace app {
 
 class Prefetch {
 public:
-    // Takes the file `file` (a PNG or JPEG picture, or an Ogg or WAV clip), or returns false to
+    // Takes the file `file` (a PNG picture, or an Ogg or WAV clip), or returns false to
     // have it decoded here. Calls `done` once, with the result as DecodeImage or
     // DecodeAudio would give it, or null.
     template <class Handle>

@@ -166,18 +166,15 @@ TEST(Prefetch, DecodersAnswerLaterAndWhatTheyCannotIsDecodedHere) {
     EXPECT_EQ(key->samples[0], 2000);
 }
 
-TEST(Prefetch, AClipAsWavAndAsOggIsOneItemAsIsAPictureAsPngAndJpegAndABrokenClipWarnsOnce) {
+TEST(Prefetch, AClipAsWavAndAsOggIsOneItemAndABrokenClipWarnsOnce) {
     Program p;
     p.Write("Instrument/Note 61.ogg", {'O', 'g', 'g', 'S', 0, 2, 0, 0});  // beside its WAV
     p.Write("Instrument/Note 62.ogg", {'O', 'g', 'g', 'S', 0, 2, 0, 0});  // alone, and broken
-    p.Write("Image/Keyboard/Key0.jpg", {0xff, 0xd8, 0xff, 0xe0});         // beside its PNG
-    p.Watch();
     p.prefetch.Plan(p.store, {"Intro/"});
     EXPECT_EQ(p.prefetch.Total(), 6);
     engine::AudioClipHandle broken = p.store.LoadAudioClip("Instrument/Note 62");
     while (!p.prefetch.Done()) p.prefetch.Step(p.store, 1000);
     EXPECT_EQ(p.store.LoadAudioClip("Instrument/Note 61")->frames, 48) << "the WAV, as the store would load it";
-    EXPECT_EQ(p.handed[0], "Image/Keyboard/Key0.png") << "the PNG, as the store would load it";
     EXPECT_EQ(broken->frames, 0);
     ASSERT_EQ(p.store.warnings.size(), 1u);
     EXPECT_NE(p.store.warnings[0].find("Instrument/Note 62"), std::string::npos);

@@ -73,8 +73,8 @@ Requests<engine::AudioClipHandle> g_clips;
 
 }  // namespace
 
-// Hands the PNG or JPEG file `name` (in the bundle) to the browser's decoder; 0 when it
-// does not take it. Only pictures without alpha: the browser's 2-D canvas keeps colours
+// Hands the PNG file `name` (in the bundle) to the browser's decoder; 0 when it does not
+// take it. Only pictures without alpha: the browser's 2-D canvas keeps colours
 // premultiplied by alpha, which would round the colours of soft edges, while opaque
 // pictures come out exact. Two at a time, to keep the memory they take low.
 EM_JS(int, tonvale_decode_picture, (int id, const char* name), {
@@ -85,11 +85,9 @@ EM_JS(int, tonvale_decode_picture, (int id, const char* name), {
     } catch (e) {
         return 0;
     }
-    const jpeg = bytes.length > 3 && bytes[0] === 0xff && bytes[1] === 0xd8 && bytes[2] === 0xff;
-    // A PNG of colour type 2 (RGB) or 0 (grey), with no tRNS chunk making one colour
-    // transparent; a JPEG has no alpha.
-    if (!jpeg && (bytes.length < 33 || (bytes[25] !== 2 && bytes[25] !== 0))) return 0;
-    for (let p = 8; !jpeg && p + 8 <= bytes.length;) {
+    // Colour type 2 (RGB) or 0 (grey), and no tRNS chunk making one colour transparent.
+    if (bytes.length < 33 || (bytes[25] !== 2 && bytes[25] !== 0)) return 0;
+    for (let p = 8; p + 8 <= bytes.length;) {
         const size = ((bytes[p] << 24) | (bytes[p + 1] << 16) | (bytes[p + 2] << 8) | bytes[p + 3]) >>> 0;
         const type = String.fromCharCode(bytes[p + 4], bytes[p + 5], bytes[p + 6], bytes[p + 7]);
         if (type === "tRNS") return 0;
@@ -102,8 +100,7 @@ EM_JS(int, tonvale_decode_picture, (int id, const char* name), {
         while (queue.busy < 2 && queue.waiting.length) {
             const job = queue.waiting.shift();
             queue.busy++;
-            const jpeg = job.bytes[0] === 0xff && job.bytes[1] === 0xd8;
-            createImageBitmap(new Blob([job.bytes], { type: jpeg ? "image/jpeg" : "image/png" }),
+            createImageBitmap(new Blob([job.bytes], { type: "image/png" }),
                               { colorSpaceConversion: "none", premultiplyAlpha: "none" })
                 .then(function(bitmap) {
                     // Copied out a band of rows per task, so the page never waits long.

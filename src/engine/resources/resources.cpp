@@ -1,19 +1,18 @@
-// The resource store and its decoders (stb_image for pictures, a WAV reader and
-// stb_vorbis for clips, the two-section GLSL format for shaders).
+// The resource store: paths to files under the asset root, whole-file reads that refuse
+// anything but a regular file of a bounded size, and the cache. The decoders are in
+// image_decoder.cpp, audio_decoder.cpp and shader_source.cpp.
 #include "engine/resources/resources.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_image.h>
-#include <stb_vorbis.h>
 
 namespace engine {
 
@@ -22,128 +21,43 @@ uint64_t NextResourceId() {
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    f.seekg(0, std::ios::end);
-    std::streamoff size = f.tellg();
-    if (size < 0) return false;
-    f.seekg(0);
-    out.resize((size_t)size);
-    f.read(reinterpret_cast<char*>(out.data()), size);
-    return (bool)f;
-}
-
-TextureHandle DecodeImage(const std::vector<uint8_t>& bytes) {
-    if (bytes.empty()) return nullptr;
-    int w = 0, h = 0, n = 0;
-    stbi_uc* px = stbi_load_from_memory(bytes.data(), (int)bytes.size(), &w, &h, &n, 4);
-    if (!px) return nullptr;
-    auto t = std::make_shared<Texture>();
-    t->width = w;
-    t->height = h;
-    t->rgba.resize((size_t)w * h * 4);
-    // Flip, so that row 0 is the picture's bottom row, as texture coordinates count.
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&t->rgba[(size_t)(h - 1 - y) * w * 4], px + (size_t)y * w * 4, (size_t)w * 4);
-    stbi_image_free(px);
-    return t;
-}
-
 namespace {
-uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
-uint16_t U16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
-
-AudioClipHandle DecodeWav(const std::vector<uint8_t>& b) {
-    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) || std::memcmp(b.data() + 8, "WAVE", 4)) return nullptr;
-    int format = 0, channels = 0, rate = 0, bits = 0;
-    const uint8_t* data = nullptr;
-    size_t dataSize = 0;
-    size_t p = 12;
-    while (p + 8 <= b.size()) {
-        uint32_t size = U32(&b[p + 4]);
-        size_t body = p + 8;
-        if (size > b.size() - body) return nullptr;  // truncated chunk
-        if (!std::memcmp(&b[p], "fmt ", 4) && size >= 16) {
-            format = U16(&b[body]);
-            channels = U16(&b[body + 2]);
-            rate = (int)U32(&b[body + 4]);
-            bits = U16(&b[body + 14]);
-            if (format == 0xFFFE && size >= 26) format = U16(&b[body + 24]);
-        } else if (!std::memcmp(&b[p], "data", 4)) {
-            data = &b[body];
-            dataSize = size;
-        }
-        p = body + size + (size & 1);
-    }
-    if (!data || channels < 1 || channels > 8 || rate <= 0 || rate > 384000) return nullptr;
-    if (!((format == 1 && (bits == 16 || bits == 24 || bits == 8)) || (format == 3 && bits == 32))) return nullptr;
-    int bytesPer = bits / 8;
-    size_t frames = dataSize / ((size_t)bytesPer * channels);
-    if (frames == 0) return nullptr;
-    auto clip = std::make_shared<AudioClip>();
-    clip->channels = channels;
-    clip->sampleRate = rate;
-    clip->frames = (int64_t)frames;
-    clip->samples.resize(frames * channels);
-    for (size_t i = 0; i < frames * channels; ++i) {
-        const uint8_t* s = data + i * bytesPer;
-        int16_t v;
-        if (bits == 16) {
-            v = (int16_t)U16(s);
-        } else if (bits == 24) {
-            v = (int16_t)(s[1] | s[2] << 8);
-        } else if (bits == 8) {
-            v = (int16_t)((s[0] - 128) << 8);
-        } else {
-            float f;
-            std::memcpy(&f, s, 4);
-            if (!(f == f)) f = 0;
-            f = f < -1 ? -1 : f > 1 ? 1 : f;
-            v = (int16_t)(f * 32767.0f);
-        }
-        clip->samples[i] = v;
-    }
-    return clip;
-}
-
-AudioClipHandle DecodeOgg(const std::vector<uint8_t>& b) {
-    int channels = 0, rate = 0;
-    short* out = nullptr;
-    int frames = stb_vorbis_decode_memory(b.data(), (int)b.size(), &channels, &rate, &out);
-    if (frames <= 0 || !out || channels < 1) {
-        free(out);
-        return nullptr;
-    }
-    auto clip = std::make_shared<AudioClip>();
-    clip->channels = channels;
-    clip->sampleRate = rate;
-    clip->frames = frames;
-    clip->samples.assign(out, out + (size_t)frames * channels);
-    free(out);
-    return clip;
+std::string Size(size_t bytes) {
+    return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
 }
 }  // namespace
 
-AudioClipHandle DecodeAudio(const std::vector<uint8_t>& bytes) {
-    if (bytes.size() >= 4 && !std::memcmp(bytes.data(), "RIFF", 4)) return DecodeWav(bytes);
-    if (bytes.size() >= 4 && !std::memcmp(bytes.data(), "OggS", 4)) return DecodeOgg(bytes);
-    return nullptr;
-}
-
-ShaderHandle ParseShader(std::string_view src) {
-    auto vs = src.find("// @vertex");
-    auto fs = src.find("// @fragment");
-    if (vs == std::string_view::npos || fs == std::string_view::npos || fs < vs) return nullptr;
-    auto shader = std::make_shared<Shader>();
-    auto line = [&](size_t at) {
-        size_t e = src.find('\n', at);
-        return e == std::string_view::npos ? src.size() : e + 1;
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* why) {
+    out.clear();
+    auto fail = [&](std::string reason) {
+        out.clear();
+        if (why) *why = std::move(reason);
+        return false;
     };
-    shader->vertexSource = std::string(src.substr(line(vs), fs - line(vs)));
-    shader->fragmentSource = std::string(src.substr(line(fs)));
-    shader->blend = src.find("// @blend off") == std::string_view::npos;
-    return shader;
+    // Non-blocking, so that a pipe in the asset folder cannot make the program wait for a
+    // writer; it is refused below like every file that is not a regular one.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(errno == ENOENT ? "does not exist" : std::string("cannot be opened (") + std::strerror(errno) + ")");
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
+    if (S_ISDIR(st.st_mode)) return fail("is a directory");
+    if (!S_ISREG(st.st_mode)) return fail("is not a regular file");
+    if ((uint64_t)st.st_size > maxBytes) return fail("is larger than " + Size(maxBytes));
+    out.resize((size_t)st.st_size);
+    size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
+        if (n == 0) break;  // it shrank while we read: what is there is the file
+        got += (size_t)n;
+    }
+    out.resize(got);
+    return true;
 }
 
 bool Resources::SetRoot(const std::string& root, std::string* error) {
@@ -176,36 +90,39 @@ H Resources::Load(std::unordered_map<std::string, H>& cache, std::string_view pa
     std::string key(path);
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
-    H h = load(key);
+    std::string why = "there is no asset root";
+    H h = root_.empty() ? nullptr : load(root_ + "/" + key, why);
     if (h) {
         h->path = key;
     } else {
-        Warn(std::string("cannot load ") + kind + " '" + key + "'");
+        Warn(std::string("cannot load ") + kind + " '" + key + "': " + why);
     }
     cache.emplace(std::move(key), h);  // a missing file warns once
     return h;
 }
 
+// Each loader fills `why` with the file it tried and what is wrong with it.
 TextureHandle Resources::LoadTexture(std::string_view path) {
-    return Load(textures_, path, "texture", [&](const std::string& p) -> TextureHandle {
+    return Load(textures_, path, "texture", [&](const std::string& base, std::string& why) -> TextureHandle {
+        const std::string file = base + ".png";
         std::vector<uint8_t> bytes;
-        // A PNG, else a JPEG (the web bundle's photo-like opaque pictures, far smaller so).
-        auto read = [&](const std::string& name) {
-            return ReadFile(root_ + "/" + name + ".png", bytes) || ReadFile(root_ + "/" + name + ".jpg", bytes);
-        };
-        if (root_.empty() || !read(p)) return nullptr;
-        TextureHandle t = DecodeImage(bytes);
-        if (!t) return nullptr;
+        TextureHandle t = ReadFile(file, bytes, kMaxTextureFileBytes, &why) ? DecodeImage(bytes, &why) : nullptr;
+        if (!t) {
+            why = file + " " + why;
+            return nullptr;
+        }
         if (keepTextureFiles) t->file = bytes;
-        // The build's mip chain, "<path>@1.png" and on, each half the size of the last.
-        for (int k = 1; read(p + "@" + std::to_string(k)); ++k) {
+        // The build's mip chain, "<path>@1.png" and on, each half the size of the last,
+        // down to 1 x 1 (so never more levels than the bits of a side).
+        for (int k = 1; k < 32 && ReadFile(base + "@" + std::to_string(k) + ".png", bytes, kMaxTextureFileBytes); ++k) {
             TextureHandle level = DecodeImage(bytes);
             if (!level || level->width != std::max(1, t->width >> k) || level->height != std::max(1, t->height >> k)) {
-                Warn("mip level " + std::to_string(k) + " of '" + p + "' is not half the size of the one before");
+                Warn("mip level " + std::to_string(k) + " of '" + std::string(path) + "' is not half the size of the one before");
                 t->levels.clear();
                 break;
             }
             t->levels.push_back(std::move(level->rgba));
+            if (level->width == 1 && level->height == 1) break;
         }
         return t;
     });
@@ -221,20 +138,27 @@ std::vector<TextureHandle> Resources::LoadedTextures() const {
 }
 
 AudioClipHandle Resources::LoadAudioClip(std::string_view path) {
-    return Load(clips_, path, "audio clip", [&](const std::string& p) -> AudioClipHandle {
+    return Load(clips_, path, "audio clip", [](const std::string& base, std::string& why) -> AudioClipHandle {
+        // The WAV file when there is one, else the Ogg Vorbis file.
+        std::string file = base + ".wav";
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec) && std::filesystem::exists(base + ".ogg", ec)) file = base + ".ogg";
         std::vector<uint8_t> bytes;
-        if (root_.empty()) return nullptr;
-        if (ReadFile(root_ + "/" + p + ".wav", bytes) || ReadFile(root_ + "/" + p + ".ogg", bytes))
-            return DecodeAudio(bytes);
-        return nullptr;
+        AudioClipHandle c = ReadFile(file, bytes, kMaxClipFileBytes, &why) ? DecodeAudio(bytes, &why) : nullptr;
+        if (!c) why = file + " " + why;
+        return c;
     });
 }
 
 ShaderHandle Resources::LoadShader(std::string_view path) {
-    return Load(shaders_, path, "shader", [&](const std::string& p) -> ShaderHandle {
+    return Load(shaders_, path, "shader", [](const std::string& base, std::string& why) -> ShaderHandle {
+        const std::string file = base + ".glsl";
         std::vector<uint8_t> bytes;
-        if (root_.empty() || !ReadFile(root_ + "/" + p + ".glsl", bytes)) return nullptr;
-        return ParseShader(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        ShaderHandle s = ReadFile(file, bytes, kMaxShaderFileBytes, &why)
+                             ? ParseShader(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &why)
+                             : nullptr;
+        if (!s) why = file + " " + why;
+        return s;
     });
 }
 
