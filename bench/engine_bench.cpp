@@ -1,51 +1,145 @@
-// Engine benchmarks: the mixer rendering 17 stereo voices, and building a draw list of
-// 1,000 GUI texture draws in a repaint pass.
+// Engine benchmarks: the mixer rendering 17 stereo voices (steady, fading, limited) next
+// to a plain gain-add loop over the same samples, and building a draw list of 1,000 GUI
+// texture draws in a repaint pass.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/context.h"
 
 using namespace engine;
 
-static AudioClipHandle NoiseClip(int64_t frames) {
+// Four seconds of stereo noise with peaks of -24 dBFS, a different noise for each seed,
+// so that 17 voices sum to about the level of a full passage (peaks near -6 dBFS)
+// without reaching the master stage's limiter.
+static AudioClipHandle NoiseClip(uint32_t seed) {
+    const int64_t frames = 48000 * 4;
     auto c = std::make_shared<AudioClip>();
     c->channels = 2;
     c->sampleRate = 48000;
     c->frames = frames;
     c->samples.resize((size_t)frames * 2);
-    uint32_t x = 1;
+    uint32_t x = seed;
     for (auto& s : c->samples) {
         x = x * 1664525u + 1013904223u;
-        s = (int16_t)(x >> 20);
+        s = (int16_t)(((int32_t)(x >> 16) - 32768) / 16);
     }
     return c;
 }
 
-// Reports "audio_s_per_cpu_s": seconds of 17-voice audio rendered per CPU second.
-static void BM_Mixer17Voices(benchmark::State& state) {
-    Mixer m(48000);
-    auto clip = NoiseClip(48000 * 4);
+namespace {
+
+constexpr int kBlock = 256;    // the desktop device's block
+constexpr int kVoices = 17;    // the most the instrument keeps sounding
+constexpr int kRestart = 700;  // blocks before the 4-second clip would run out
+
+float VoiceVolume(int i) { return 0.9f - 0.02f * (float)i; }
+
+// One clip per voice, as 17 different keys would be.
+std::vector<AudioClipHandle> VoiceClips() {
+    std::vector<AudioClipHandle> clips;
+    for (int i = 0; i < kVoices; ++i) clips.push_back(NoiseClip(1 + (uint32_t)i));
+    return clips;
+}
+
+// 17 voices at their volumes times `loudness`, restarted before their clips run out.
+struct Voices {
+    Mixer m{48000};
+    std::vector<AudioClipHandle> clips = VoiceClips();
     std::vector<VoiceHandle> voices;
-    for (int i = 0; i < 17; ++i) voices.push_back(m.Start(clip, 0.9f - 0.02f * i));
-    std::vector<float> out(256 * 2);
-    int64_t frames = 0;
-    int block = 0;
-    for (auto _ : state) {
-        m.Mix(out.data(), 256);
-        frames += 256;
-        // Keep the voices sounding: restart one when it would run out, as a player would.
-        if (++block % 700 == 0)
-            for (auto& v : voices) {
-                m.Release(v);
-                v = m.Start(clip, 0.8f);
-            }
-        benchmark::DoNotOptimize(out.data());
+    std::vector<float> volumes;
+    int blocks = 0;
+    explicit Voices(float loudness) {
+        for (int i = 0; i < kVoices; ++i) {
+            volumes.push_back(loudness * VoiceVolume(i));
+            voices.push_back(m.Start(clips[i], volumes[i]));
+        }
     }
-    state.counters["audio_s_per_cpu_s"] =
-        benchmark::Counter((double)frames / 48000.0, benchmark::Counter::kIsRate);
+    void Mix(float* out) {
+        m.Mix(out, kBlock);
+        if (++blocks % kRestart == 0)
+            for (int i = 0; i < kVoices; ++i) {
+                m.Release(voices[i]);
+                voices[i] = m.Start(clips[i], volumes[i]);
+            }
+    }
+};
+
+// Reports seconds of audio rendered per CPU second as "audio_s_per_cpu_s"; the time
+// column is per 256-frame block.
+void ReportAudio(benchmark::State& state, int64_t frames) {
+    state.counters["audio_s_per_cpu_s"] = benchmark::Counter((double)frames / 48000.0, benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+// Mix with 17 stereo voices at the output rate and a steady volume: the work of a
+// played chord between volume changes. Compare with BM_GainAdd17Voices below, the same
+// samples summed by the plainest loop: their time ratio is the mixer's overhead.
+static void BM_Mixer17Voices(benchmark::State& state) {
+    Voices v(1.0f);
+    std::vector<float> out(kBlock * 2);
+    for (auto _ : state) {
+        v.Mix(out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    ReportAudio(state, state.iterations() * kBlock);
 }
 BENCHMARK(BM_Mixer17Voices);
+
+// The yardstick: the same 17 voices' samples, each converted from 16 bits, scaled by
+// its gain and added into the block, with nothing else.
+static void BM_GainAdd17Voices(benchmark::State& state) {
+    const std::vector<AudioClipHandle> clips = VoiceClips();
+    std::vector<float> out(kBlock * 2);
+    int64_t position = 0;
+    for (auto _ : state) {
+        std::fill(out.begin(), out.end(), 0.0f);
+        for (int v = 0; v < kVoices; ++v) {
+            const int16_t* src = clips[v]->samples.data() + 2 * position;
+            const float gain = VoiceVolume(v);
+            for (int j = 0; j < 2 * kBlock; ++j) out[j] += src[j] * (1.0f / 32768.0f) * gain;
+        }
+        position = (position + kBlock) % ((int64_t)kRestart * kBlock);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    ReportAudio(state, state.iterations() * kBlock);
+}
+BENCHMARK(BM_GainAdd17Voices);
+
+// 17 voices whose volume changes before every block, as the instrument's fade does once
+// per frame: every voice ramps over the whole block.
+static void BM_Mixer17VoicesFading(benchmark::State& state) {
+    Voices v(1.0f);
+    std::vector<float> out(kBlock * 2);
+    for (auto _ : state) {
+        for (int i = 0; i < kVoices; ++i) {
+            v.volumes[i] = v.volumes[i] > 0.05f ? v.volumes[i] * 0.98f : VoiceVolume(i);
+            v.m.SetVolume(v.voices[i], v.volumes[i]);
+        }
+        v.Mix(out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    ReportAudio(state, state.iterations() * kBlock);
+}
+BENCHMARK(BM_Mixer17VoicesFading);
+
+// 17 voices eight times as loud: the master stage's limiter works on every block.
+static void BM_Mixer17VoicesLimiting(benchmark::State& state) {
+    Voices v(8.0f);
+    std::vector<float> out(kBlock * 2);
+    for (auto _ : state) {
+        v.Mix(out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    ReportAudio(state, state.iterations() * kBlock);
+}
+BENCHMARK(BM_Mixer17VoicesLimiting);
 
 static void BM_DrawList1000TextureDraws(benchmark::State& state) {
     Context ctx;

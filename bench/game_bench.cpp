@@ -1,5 +1,6 @@
 // Game-scene benchmarks: one frame of keyboard work (pointer sampling and two GUI passes
-// of key mechanics), the voice fade over 17 voices, and one full game-scene frame. Each
+// of key mechanics), the keyboard's sampling with one finger and with ten, the voice
+// fade over 17 voices, and one full game-scene frame. Each
 // also counts the heap allocations made inside its measured loop, through a counting
 // global operator new, and reports them per iteration: the per-frame paths make none.
 #include <benchmark/benchmark.h>
@@ -99,6 +100,35 @@ static void BM_KeyboardFrameSamplingAndTwoMechanicsPasses(benchmark::State& stat
     Report(state, g_allocations);
 }
 BENCHMARK(BM_KeyboardFrameSamplingAndTwoMechanicsPasses);
+
+// The keyboard's per-frame sampling alone with N fingers held on N keys after their
+// strikes: each finger's press sample, the let-go of what no finger holds, the lock
+// and wheel checks. One finger against ten shows the cost of a finger.
+static void BM_KeyboardSamplingFingers(benchmark::State& state) {
+    GameScene g;
+    const int fingers = (int)state.range(0);
+    // The centres of white keys 7 to 11 (C to G of octave 1) and of its five black keys.
+    const float at[10][2] = {{273, 900}, {380, 900}, {487, 900}, {593, 900}, {700, 900},
+                             {313, 600}, {443, 600}, {634, 600}, {753, 600}, {873, 600}};
+    std::vector<PointerEvent> downs;
+    for (int i = 0; i < fingers; ++i) downs.push_back({PointerEvent::Down, at[i][0], at[i][1], i + 1});
+    g.Frame(downs);
+    g.Frame({});
+    Tonvale::KEYBOARD& k = g.Keyboard();
+    int down = 0;
+    for (bool d : k.WhiteKeyIsDown) down += d;
+    for (bool d : k.BlackKeyIsDown) down += d;
+    if (down != fingers) state.SkipWithError("not every finger holds a key");
+    g_allocations = 0;
+    g_counting = true;
+    for (auto _ : state) {
+        k.Update();
+        benchmark::DoNotOptimize(k.WhiteKeyIsDown.data());
+    }
+    g_counting = false;
+    Report(state, g_allocations);
+}
+BENCHMARK(BM_KeyboardSamplingFingers)->Arg(1)->Arg(10);
 
 // The per-frame fade and removal walk over 17 sounding voices. Volumes are put back to 1
 // outside the measurement before any voice could fall below the removal level.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up and runs all tests with the preset given as $1 (default release).
+# Sets everything up and runs all tests with the preset given as $1 (default release);
+# `web` runs the web build in headless Chromium (tests/web/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-release}"
@@ -11,5 +12,8 @@ fi
 if [ "$preset" = tsan ]; then
   # The first race fails its test; the programs the tests run inherit the options.
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp"
+fi
+if [ "$preset" = web ]; then
+  exec node --test --test-reporter=spec tests/web/
 fi
 ctest --preset "$preset" -j"$jobs" --timeout 600

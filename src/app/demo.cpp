@@ -3,7 +3,9 @@
 // Scene" has been loaded, however long the intro's fade takes.
 #include "app/demo.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 
 #include "app/scenes.h"
 
@@ -30,6 +32,7 @@ struct Step {
     int at;  // frames after the game scene was loaded
     PointerEvent::Kind kind;
     float x, y;  // game virtual units
+    int id = 0;  // 0: the mouse; fingers from 1
 };
 
 std::vector<Step> GameScript(int& lockedShot, int& melodyShot) {
@@ -45,6 +48,30 @@ std::vector<Step> GameScript(int& lockedShot, int& melodyShot) {
         s.push_back({t + 3, PointerEvent::Up, x, y});
         t += 20;
     };
+    // Several fingers at once, each on its white key.
+    auto chord = [&](std::initializer_list<int> keys, int length = 40, int gap = 16) {
+        int id = 1;
+        for (int key : keys) {
+            s.push_back({t, PointerEvent::Down, WhiteKeyX(key), kKeyY, id});
+            s.push_back({t + length, PointerEvent::Up, WhiteKeyX(key), kKeyY, id});
+            ++id;
+        }
+        t += length + gap;
+    };
+    // Two fingers spreading from `d0` to `d1` apart about the middle of the screen.
+    auto pinch = [&](float d0, float d1, int frames) {
+        const float x = 800, y = 700;
+        s.push_back({t, PointerEvent::Down, x - d0 / 2, y, 1});
+        s.push_back({t, PointerEvent::Down, x + d0 / 2, y, 2});
+        for (int i = 1; i <= frames; ++i) {
+            const float d = d0 + (d1 - d0) * (float)i / (float)frames;
+            s.push_back({t + i, PointerEvent::Move, x - d / 2, y, 1});
+            s.push_back({t + i, PointerEvent::Move, x + d / 2, y, 2});
+        }
+        s.push_back({t + frames + 1, PointerEvent::Up, x - d1 / 2, y, 1});
+        s.push_back({t + frames + 1, PointerEvent::Up, x + d1 / 2, y, 2});
+        t += frames + 20;
+    };
     auto drag = [&](float x0, float y0, float x1, float y1, int frames) {
         s.push_back({t, PointerEvent::Down, x0, y0});
         for (int i = 1; i <= frames; ++i)
@@ -54,14 +81,22 @@ std::vector<Step> GameScript(int& lockedShot, int& melodyShot) {
     };
     // A short phrase of our own: up the C major chord and back, with a turn.
     for (int key : {7, 9, 11, 14, 12, 11, 9, 10, 8, 7}) note(key);
+    // Chords of three and four fingers: C, F and G major, then C major with its octave.
+    chord({7, 9, 11});
+    chord({10, 12, 14});
+    chord({8, 11, 13});
+    chord({7, 9, 11, 14}, 60);
     melodyShot = t;
     tap(kLockX, kLockY);                 // lock
     drag(900, 700, 600, 700, 40);        // scroll
     drag(800, 650, 800, 800, 40);        // zoom
+    pinch(200, 300, 30);                 // and a pinch, wider about the middle
     lockedShot = t - 5;
     tap(kLockX, kLockY);                 // unlock
     for (int key : {9, 11, 14}) note(key, 12, 10);
     s.push_back({t + 150, PointerEvent::Move, -1, -1});  // the end: let the notes ring
+    // The chords' releases come after the presses that follow them in the list.
+    std::stable_sort(s.begin(), s.end(), [](const Step& a, const Step& b) { return a.at < b.at; });
     return s;
 }
 
@@ -109,7 +144,7 @@ DemoResult RunDemo(engine::Context& ctx, const std::string& outDir, engine::RunC
         int t = f - gameStart;
         while (next < game.size() && game[next].at == t) {
             const Step& s = game[next++];
-            if (s.x >= 0) r.events->push_back({s.kind, s.x / 1600 * w, s.y / 1000 * h, 0});
+            if (s.x >= 0) r.events->push_back({s.kind, s.x / 1600 * w, s.y / 1000 * h, s.id});
         }
         if (t == 20) r.screenshot = out("game.png");
         if (t == melodyShot) r.screenshot = out("melody.png");

@@ -2,6 +2,7 @@
 #include "app/options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -26,6 +27,27 @@ bool ParseFloat(std::string_view s, float& out) {
 
 std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
+constexpr int kScriptFingers = 10;
+
+// A computer key by its name in a script, as the platform gives it (engine::KeyEvent):
+// a letter or a digit, or one of the named keys, in either case; 0 for none.
+int KeyCode(std::string_view name) {
+    if (name.size() == 1) {
+        const char c = name[0];
+        if (c >= 'a' && c <= 'z') return c;
+        if (c >= 'A' && c <= 'Z') return c - 'A' + 'a';
+        if (c >= '0' && c <= '9') return c;
+        return 0;
+    }
+    std::string lower(name);
+    for (char& c : lower) c = (char)std::tolower((unsigned char)c);
+    if (lower == "escape") return engine::KeyEvent::Escape;
+    if (lower == "tab") return engine::KeyEvent::Tab;
+    if (lower == "enter") return engine::KeyEvent::Enter;
+    if (lower == "space") return engine::KeyEvent::Space;
+    return 0;
+}
+
 }  // namespace
 
 std::string HelpText() {
@@ -35,7 +57,10 @@ std::string HelpText() {
            "  --frames N               stop after N frames (default 600 headless, until the window closes otherwise)\n"
            "  --scene NAME             start in the scene NAME (default: the intro)\n"
            "  --assets DIR             asset root (default: $TONVALE_ASSETS, else 'assets' next to the program)\n"
-           "  --script FILE            pointer input by frame, one 'FRAME down|move|up X Y' a line in window pixels, '#' comments\n"
+           "  --script FILE            input by frame, one event a line, '#' comments: 'FRAME down|move|up X Y [FINGER]' in window\n"
+           "                           pixels (FINGER 1 to 10; none: the mouse) or 'FRAME key down|up NAME' (a letter, a digit,\n"
+           "                           escape, tab, enter or space); a press and release of one pointer in the same frame are\n"
+           "                           held to the next frame, as the desktop does, so that the key under it sounds\n"
            "  --screenshot FRAME:PATH  write frame FRAME (counted from 0) as a PNG to PATH; may be repeated\n"
            "  --audio-out PATH         write the whole run's audio as a 16-bit stereo WAV to PATH (headless)\n"
            "  --trace PATH             write what the engine did, one JSON object a line, to PATH\n"
@@ -162,9 +187,26 @@ bool ParseScript(std::string_view text, std::vector<engine::ScriptEvent>& events
             error = "script:" + std::to_string(lineNo) + ": " + what;
             return false;
         };
-        if (words.size() != 4) return fail("expected 'FRAME down|move|up X Y', got " + Quoted(line));
         engine::ScriptEvent e;
         if (!ParseInt(words[0], e.frame) || e.frame < 0) return fail("bad frame " + Quoted(words[0]));
+        if (words.size() >= 2 && words[1] == "key") {
+            if (words.size() != 4) return fail("expected 'FRAME key down|up NAME', got " + Quoted(line));
+            e.isKey = true;
+            if (words[2] == "down")
+                e.key.down = true;
+            else if (words[2] == "up")
+                e.key.down = false;
+            else
+                return fail("unknown key event " + Quoted(words[2]) + " (expected down or up)");
+            e.key.key = KeyCode(words[3]);
+            if (e.key.key == 0)
+                return fail("unknown key " + Quoted(words[3]) + " (expected a letter, a digit, escape, tab, enter or space)");
+            events.push_back(e);
+            continue;
+        }
+        if (words.size() != 4 && words.size() != 5)
+            return fail("expected 'FRAME down|move|up X Y' and an optional FINGER, or 'FRAME key down|up NAME', got " +
+                        Quoted(line));
         if (words[1] == "down")
             e.event.kind = engine::PointerEvent::Down;
         else if (words[1] == "move")
@@ -172,10 +214,13 @@ bool ParseScript(std::string_view text, std::vector<engine::ScriptEvent>& events
         else if (words[1] == "up")
             e.event.kind = engine::PointerEvent::Up;
         else
-            return fail("unknown event " + Quoted(words[1]) + " (expected down, move or up)");
+            return fail("unknown event " + Quoted(words[1]) + " (expected down, move, up or key)");
         if (!ParseFloat(words[2], e.event.x)) return fail("bad x " + Quoted(words[2]));
         if (!ParseFloat(words[3], e.event.y)) return fail("bad y " + Quoted(words[3]));
+        // Finger n has the pointer id n, as a platform's finger n - 1 has; 0 is the mouse.
         e.event.id = 0;
+        if (words.size() == 5 && (!ParseInt(words[4], e.event.id) || e.event.id < 1 || e.event.id > kScriptFingers))
+            return fail("bad finger " + Quoted(words[4]) + " (expected 1 to " + std::to_string(kScriptFingers) + ")");
         events.push_back(e);
     }
     std::stable_sort(events.begin(), events.end(),

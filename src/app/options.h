@@ -1,4 +1,4 @@
-// The program's command line and its pointer-input scripts. Parsing only: nothing here
+// The program's command line and its input scripts (pointers and computer keys). Parsing only: nothing here
 // opens a window or runs a frame, so a bad option stops the program before anything runs.
 #pragma once
 
@@ -27,8 +27,9 @@ struct Options {
 // False with a one-line `error` naming the bad option or value.
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error);
 
-// "FRAME down|move|up X Y" a line, "#" starts a comment. False with
-// "script:LINE: ..." in `error`. The events come out in frame order.
+// One event a line: "FRAME down|move|up X Y [FINGER]" (FINGER 1 to 10; none: the mouse)
+// or "FRAME key down|up NAME"; "#" starts a comment. False with "script:LINE: ..." in
+// `error`. The events come out in frame order, in the order of the lines within a frame.
 bool ParseScript(std::string_view text, std::vector<engine::ScriptEvent>& events, std::string& error);
 
 // The --help text: one line per option.

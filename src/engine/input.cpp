@@ -8,8 +8,31 @@ namespace engine {
 void Input::BeginFrame() {
     pressedThisFrame_ = false;
     releasedThisFrame_ = false;
+    letGo_ = false;
     keys_.clear();
     wheels_.clear();
+    // A pointer released last frame has had its frame; the others start the frame still.
+    std::erase_if(pointers_, [](const Pointer& p) { return p.released; });
+    for (Pointer& p : pointers_) p.pressed = p.moved = false;
+}
+
+void Input::ApplyPointer(const PointerEvent& e, bool primary) {
+    auto it = std::find_if(pointers_.begin(), pointers_.end(), [&](const Pointer& p) { return p.id == e.id; });
+    if (e.kind == PointerEvent::Down) {
+        if (it == pointers_.end()) {
+            if ((int)pointers_.size() >= kMaxPointers) return;
+            pointers_.push_back({e.id, {e.x, e.y}, true, false, false, primary});
+        } else {
+            // Down again, with no release between (or lifted and put back within the
+            // frame): it has been down all along.
+            *it = {e.id, {e.x, e.y}, true, false, it->moved, primary || it->primary};
+        }
+        return;
+    }
+    if (it == pointers_.end() || it->released) return;
+    it->position = {e.x, e.y};
+    if (e.kind == PointerEvent::Move) it->moved = true;
+    if (e.kind == PointerEvent::Up) it->released = true;
 }
 
 bool Input::Apply(const PointerEvent& e) {
@@ -21,6 +44,7 @@ bool Input::Apply(const PointerEvent& e) {
     }
     // The primary pointer: the mouse, or the first finger down while nothing else is.
     if (e.kind == PointerEvent::Down && primaryId_ < 0) primaryId_ = e.id;
+    ApplyPointer(e, e.id == primaryId_);
     bool primary = e.id == primaryId_ || (primaryId_ < 0 && e.kind == PointerEvent::Move && e.id == 0);
     if (!primary) return false;
     position_ = {e.x, e.y};
@@ -36,6 +60,8 @@ bool Input::Apply(const PointerEvent& e) {
 }
 
 void Input::ReleaseAll() {
+    letGo_ = true;
+    for (Pointer& p : pointers_) p.released = true;
     if (held_) releasedThisFrame_ = true;
     held_ = false;
     pressedThisFrame_ = false;

@@ -1,6 +1,7 @@
 // The engine's own pointer state, kept from input events (never from platform queries):
 // the primary pointer (the mouse, or the first finger down) held and released this
-// frame and its position, plus every touch point with its id.
+// frame and its position, every touch point with its id, and every pointer (the mouse
+// button or a finger) that is down at some moment of the frame.
 #pragma once
 
 #include <vector>
@@ -50,6 +51,12 @@ struct FrameInput {
 
 class Input {
 public:
+    // At most this many pointers are down at once (ten fingers, the mouse and room to
+    // spare); a finger beyond them is not seen.
+    static constexpr int kMaxPointers = 16;
+
+    Input() { pointers_.reserve(kMaxPointers); }
+
     // Called by the runtime before the frame's events are applied.
     void BeginFrame();
     // Keys and wheel turns of this frame, in order.
@@ -80,13 +87,33 @@ public:
     };
     const std::vector<Touch>& Touches() const { return touches_; }
 
+    // A pointer that is down at some moment of this frame: the mouse while its button is
+    // held (id 0) or a finger (its id). One that goes up is listed once more, in the frame
+    // of its release; one that goes down and up within a frame has both flags.
+    struct Pointer {
+        int id;
+        Vec2 position;  // the latest, in pixels, origin top-left
+        bool pressed;   // went down this frame
+        bool released;  // went up this frame, or everything was let go
+        bool moved;     // moved this frame
+        bool primary;   // the primary pointer, whose place is Position()
+    };
+    // In the order they went down.
+    const std::vector<Pointer>& Pointers() const { return pointers_; }
+    // Everything was let go at the start of this frame (focus lost, window hidden).
+    bool LetGo() const { return letGo_; }
+
 private:
+    void ApplyPointer(const PointerEvent& e, bool primary);
+
     bool held_ = false;
     bool pressedThisFrame_ = false;
     bool releasedThisFrame_ = false;
     int primaryId_ = -1;
     Vec2 position_;
     std::vector<Touch> touches_;
+    std::vector<Pointer> pointers_;
+    bool letGo_ = false;
     std::vector<KeyEvent> keys_;
     std::vector<WheelEvent> wheels_;
 };

@@ -133,7 +133,7 @@ private:
     double audioDue_ = 0;       // frames of audio owed to the frame clock, fraction kept
     PolledInput polled_;
     FrameInput input_;
-    std::vector<PointerEvent> carried_;  // window events held over to the next frame
+    std::vector<PointerEvent> carried_;  // events held over to the next frame (quick releases)
     bool releasePending_ = false;        // a release-all that came while no frame ran
     std::vector<uint8_t> pixels_;
     std::vector<float> audio_;
@@ -238,12 +238,10 @@ bool FrameLoop::Frame() {
         input_.wheels = p.wheels;
         input_.releaseAll = p.releaseAll || releasePending_;
         releasePending_ = false;
-        CarryQuickReleases(input_.pointers, carried_);
         // No frame runs while the window is hidden or has no area, so the release-all
         // waits for the next frame that runs; the audio device goes on meanwhile.
         if (platform_.Hidden()) {
             releasePending_ = input_.releaseAll;
-            carried_.clear();
             platform_.WaitForEvent(100);
             last_ = next_ = platform_.Now();
             return true;
@@ -253,11 +251,22 @@ bool FrameLoop::Frame() {
     const int frame = ctx_.frame;
     const auto& script = config_.script;
     while (scriptAt_ < script.size() && script[scriptAt_].frame < frame) ++scriptAt_;
-    while (scriptAt_ < script.size() && script[scriptAt_].frame == frame)
-        input_.pointers.push_back(script[scriptAt_++].event);
+    for (; scriptAt_ < script.size() && script[scriptAt_].frame == frame; ++scriptAt_) {
+        if (script[scriptAt_].isKey)
+            input_.keys.push_back(script[scriptAt_].key);
+        else
+            input_.pointers.push_back(script[scriptAt_].event);
+    }
     FrameRequests requests{&input_.pointers, &input_, {}, false};
     if (config_.hook) config_.hook(ctx_, requests);
     if (requests.stop) return false;
+    // Scripted and built-in taps are held over as the user's are, so that a script
+    // sounds as the same input would on the desktop.
+    CarryQuickReleases(input_.pointers, carried_);
+    // Escape quits where the program can end (not in a browser page).
+    if (platform_.LoopReturns())
+        for (const KeyEvent& k : input_.keys)
+            if (k.down && k.key == KeyEvent::Escape) return false;
 
     int w = width_, h = height_;
     if (!headless_) platform_.SurfaceSize(w, h);

@@ -14,10 +14,12 @@
 
 namespace engine {
 
-// One scripted pointer event, queued at the start of its frame.
+// One scripted pointer event, or computer key, queued at the start of its frame.
 struct ScriptEvent {
     int frame = 0;
     PointerEvent event;
+    bool isKey = false;  // a computer key: `key`, not `event`
+    KeyEvent key;
 };
 
 struct Screenshot {
@@ -84,8 +86,8 @@ private:
 
 // A click or tap that goes down and up within one frame (a slow frame, or a very quick
 // tap) would never be seen held by the per-frame sampling, and the key under it would
-// not sound. The desktop loop moves such a release, and every event after it, from
-// `events` into `carried`, for the next frame.
+// not sound. The frame loop moves such a release, and every event after it, from
+// `events` into `carried`, for the next frame: on the desktop and in scripted runs alike.
 void CarryQuickReleases(std::vector<PointerEvent>& events, std::vector<PointerEvent>& carried);
 
 // Keeps a pointer position within one surface size around the surface (NaN goes to 0).

@@ -38,6 +38,12 @@ void INTRO::Update() {
     // of a fade-out leaves Alpha a little below 0, which is no volume to give a voice.
     if (!playing) FlashUpFlag = false;
     if (player && (!playing || !FlashUpFlag)) player->SetVolume(std::max(0.0f, Alpha));
+    // On a computer, Tab, Space or Enter does what a tap on the arrow does, from
+    // the same point of the frame: after the music's volume, before the GUI passes.
+    for (const engine::KeyEvent& k : ctx.input.Keys())
+        if (k.down && !k.repeat &&
+            (k.key == engine::KeyEvent::Tab || k.key == engine::KeyEvent::Space || k.key == engine::KeyEvent::Enter))
+            FlashUpFlag = false;
 
     float spectrum[engine::Mixer::kSpectrumBins];
     ctx.mixer.GetSpectrum(spectrum);

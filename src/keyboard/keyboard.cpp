@@ -1,35 +1,18 @@
-// The keyboard's state, pointer input, scrolling and zooming, key mechanics and hammers.
+// The keyboard's state, the press sample of one pointer, scrolling and zooming by one
+// drag, key mechanics and hammers, and the drawing. Every finger's sampling, the pinch,
+// the computer keys and the wheel are in fingers.cpp.
 #include "keyboard/keyboard.h"
 
 #include "engine/context.h"
 #include "instrument/instrument.h"
+#include "keyboard/key_zones.h"
 #include "screen/userinterface.h"
 
 namespace Tonvale {
 
 namespace {
 
-// Upper-band zones as fractions of the octave width: where each key can be touched
-// between and on the black keys. The narrow gaps between them belong to no key.
-struct Zone {
-    float start, width;
-};
-constexpr float kBlackKeyWidth = 0.069444f;
-constexpr Zone kBlackUpper[5] = {
-    {0.0904f, kBlackKeyWidth}, {0.2634f, kBlackKeyWidth}, {0.518f, kBlackKeyWidth},
-    {0.677083f, kBlackKeyWidth}, {0.837f, kBlackKeyWidth},
-};
-constexpr Zone kWhiteUpper[7] = {
-    {0.0f, 0.09f},        {0.161f, 0.1f},       {0.3355f, 0.0895f}, {0.4278f, 0.088f},
-    {0.5885416f, 0.088f}, {0.7465277f, 0.088f}, {0.91f, 0.089f},
-};
-// Width of a white key in the lower band, and of the last one of an octave, which is
-// a little wider: the octave's white keys end at 0.998 of its width.
-constexpr float kWhiteKeyWidth = 0.1425f;
-constexpr float kLastWhiteKeyWidth = 0.143f;
-// The upper band is 60% of the keys' height, the lower band the rest.
-constexpr float kUpperBand = 0.6f;
-constexpr float kLowerBand = 0.4f;
+using namespace key_zones;
 
 // The picture of a key's travel: Key0 below 1, up to Key6 at the bottom.
 int Stage(float travel) {
@@ -75,17 +58,34 @@ void KEYBOARD::Start() {
 
 void KEYBOARD::Update() {
     const engine::Context& ctx = Ctx();
+    // The primary pointer, as one pointer's sampling maps it; it keeps MouseXOld and
+    // MouseYOld, and the wheel zooms about it.
     const engine::Vec2 p = ctx.input.PositionBottomLeft(ctx.screenHeight);
     const float SW = (float)ctx.screenWidth;
     const float SH = (float)ctx.screenHeight;
     const int32_t x = (int32_t)(p.x * 1600.0f / SW);
     const int32_t y = 1000 - (int32_t)(p.y * 1000.0f / SH);
-    // Every frame the button is held is a press sample, not only the frame it went down.
-    if (ctx.input.Held()) PointerPressedCallback(x, y);
-    if (ctx.input.Released()) PointerReleasedCallback();
-    if (x != MouseXOld || y != MouseYOld) PointerMovedInsideCallback(x, y);
+    // The panel locks and unlocks after this sampling, on a release of the primary
+    // pointer. Other fingers may still be down then: locking lets go of the keys they
+    // hold (locked fingers play nothing), unlocking ends the drag they carry.
+    if (LockFlag != lockSeen_) {
+        lockSeen_ = LockFlag;
+        if (LockFlag) {
+            LetGoOfKeys();
+        } else {
+            LockPositionFlag = false;
+            pinch_.active = false;
+        }
+    }
+    ReadComputerKeys(ctx.input);
+    GatherFingers(ctx.input);
+    if (LockFlag)
+        DragFingers(x, y);
+    else
+        PlayFingers();
     MouseXOld = x;
     MouseYOld = y;
+    for (const engine::WheelEvent& w : ctx.input.Wheels()) TurnWheel(w, x);
 }
 
 void KEYBOARD::Lock() { LockFlag = true; }
@@ -107,7 +107,10 @@ void KEYBOARD::PointerPressedCallback(int32_t x, int32_t y) {
     }
     BlackKeyIsDown.fill(false);
     WhiteKeyIsDown.fill(false);
+    PressKeys(x, y, false);
+}
 
+void KEYBOARD::PressKeys(int32_t x, int32_t y, bool holds) {
     const float fx = (float)x;
     const float fy = (float)y;
     const float W = KeyZoomX * 600.0f;
@@ -120,13 +123,16 @@ void KEYBOARD::PointerPressedCallback(int32_t x, int32_t y) {
         // between them always go down at full speed.
         const float v = KeyDownVelocityMin + range * (1.0f - (fy - PositionY) / b);
         float X = (float)KeyPositionX;
-        for (int m = 0; m < kOctaves; ++m) {
+        for (int m = 0; m < kOctaves; ++m, X += W) {
+            // Every zone of an octave lies between its two ends: the others need no test.
+            if (!(fx > X && fx < X + W)) continue;
             for (int n = 0; n < 5; ++n) {
                 const float start = W * kBlackUpper[n].start + X;
                 const float end = (W * kBlackUpper[n].start + W * kBlackUpper[n].width) + X;
                 if (fx > start && fx < end) {
                     BlackKeyIsDown[5 * m + n] = true;
                     BlackKeyVelocity[5 * m + n] = v;
+                    if (holds) blackHeld_[5 * m + n] = true;
                 }
             }
             for (int n = 0; n < 7; ++n) {
@@ -135,9 +141,9 @@ void KEYBOARD::PointerPressedCallback(int32_t x, int32_t y) {
                 if (fx > start && fx < end) {
                     WhiteKeyIsDown[7 * m + n] = true;
                     WhiteKeyVelocity[7 * m + n] = KeyDownVelocityMax;
+                    if (holds) whiteHeld_[7 * m + n] = true;
                 }
             }
-            X += W;
         }
     }
 
@@ -146,7 +152,8 @@ void KEYBOARD::PointerPressedCallback(int32_t x, int32_t y) {
         const float v = KeyDownVelocityMin + range * (1.0f - (fy - c) / lower);
         const float f = W * kWhiteKeyWidth;
         float X = (float)KeyPositionX;
-        for (int m = 0; m < kOctaves; ++m) {
+        for (int m = 0; m < kOctaves; ++m, X += W) {
+            if (!(fx > X && fx < X + W)) continue;
             for (int n = 0; n < 7; ++n) {
                 const float fn = (float)n;
                 const float start = f * fn + X;
@@ -154,9 +161,9 @@ void KEYBOARD::PointerPressedCallback(int32_t x, int32_t y) {
                 if (fx > start && fx < end) {
                     WhiteKeyIsDown[7 * m + n] = true;
                     WhiteKeyVelocity[7 * m + n] = v;
+                    if (holds) whiteHeld_[7 * m + n] = true;
                 }
             }
-            X += W;
         }
     }
 }
@@ -179,8 +186,10 @@ void KEYBOARD::PointerMovedInsideCallback(int32_t x, int32_t y) {
     if (KeyZoomX < KeyZoomXMin) KeyZoomX = KeyZoomXMin;
     if (KeyZoomX > KeyZoomXMax) KeyZoomX = KeyZoomXMax;
     KeyPositionX = x + (OldKeyPositionX - LockPositionX);
-    // The left end never comes right of the screen's left edge, and the right end never
-    // left of the middle of the screen.
+    ClampKeyPosition();
+}
+
+void KEYBOARD::ClampKeyPosition() {
     if (KeyPositionX > 0) KeyPositionX = 0;
     const float T = KeyZoomX * 600.0f * (float)OctaveCount;
     if (T + (float)KeyPositionX < 800.0f) KeyPositionX = (int32_t)(800.0f - T);

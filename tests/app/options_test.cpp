@@ -46,11 +46,57 @@ TEST(Options, ScriptEventsComeOutInFrameOrderKeepingTheOrderWithinAFrame) {
     EXPECT_EQ(events[3].event.kind, engine::PointerEvent::Down);
 
     const std::pair<const char*, const char*> bad[] = {
-        {"1 down 2 3 4", "script:1: expected"},
+        {"1 down 2 3 4 5", "script:1: expected"},
         {"\n-1 down 2 3", "script:2: bad frame '-1'"},
         {"1 down two 3", "script:1: bad x 'two'"},
         {"1 down 2 nan", "script:1: bad y 'nan'"},
         {"1 tap 2 3", "script:1: unknown event 'tap'"},
+    };
+    for (auto [text, message] : bad) {
+        EXPECT_FALSE(app::ParseScript(text, events, error)) << text;
+        EXPECT_EQ(error.rfind(message, 0), 0u) << error;
+    }
+}
+
+TEST(Options, ScriptLinesNameAFingerOrAComputerKey) {
+    std::vector<engine::ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(app::ParseScript("4 down 10 20 1\n4 down 30 20 10\n4 up 10 20\n"
+                                 "5 key down z\n5 key down 2\n6 key up Q\n6 key down Escape\n6 key up space\n"
+                                 "7 key down tab\n7 key down ENTER\n",
+                                 events, error))
+        << error;
+    ASSERT_EQ(events.size(), 10u);
+    const int ids[3] = {1, 10, 0};  // no finger: the mouse
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(events[i].isKey);
+        EXPECT_EQ(events[i].event.id, ids[i]);
+    }
+    struct Key {
+        int frame;
+        bool down;
+        int key;
+    } keys[] = {{5, true, 'z'}, {5, true, '2'}, {6, false, 'q'}, {6, true, engine::KeyEvent::Escape},
+                {6, false, engine::KeyEvent::Space}, {7, true, engine::KeyEvent::Tab},
+                {7, true, engine::KeyEvent::Enter}};
+    for (int i = 0; i < 7; ++i) {
+        const engine::ScriptEvent& e = events[3 + i];
+        EXPECT_TRUE(e.isKey);
+        EXPECT_EQ(e.frame, keys[i].frame);
+        EXPECT_EQ(e.key.down, keys[i].down);
+        EXPECT_EQ(e.key.key, keys[i].key);
+        EXPECT_FALSE(e.key.repeat);
+    }
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"1 down 2 3 0", "script:1: bad finger '0' (expected 1 to 10)"},
+        {"1 down 2 3 11", "script:1: bad finger '11'"},
+        {"1 move 2 3 one", "script:1: bad finger 'one'"},
+        {"1 key press z", "script:1: unknown key event 'press'"},
+        {"1 key down f1", "script:1: unknown key 'f1'"},
+        {"1 key down -", "script:1: unknown key '-'"},
+        {"1 key down", "script:1: expected 'FRAME key down|up NAME'"},
+        {"1 key down z x", "script:1: expected 'FRAME key down|up NAME'"},
     };
     for (auto [text, message] : bad) {
         EXPECT_FALSE(app::ParseScript(text, events, error)) << text;

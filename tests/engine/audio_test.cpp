@@ -1,8 +1,9 @@
-// The mixer and audio players: volume, rate conversion, stale handles, the de-click
-// fade on removal, the spectrum.
+// The mixer and audio players: volume, channels, rate conversion, stale handles, the
+// de-click fade on removal, the spectrum.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "engine/audio/audio_player.h"
@@ -14,6 +15,33 @@ namespace {
 std::vector<float> Render(Mixer& m, int frames) {
     std::vector<float> out((size_t)frames * 2);
     m.Mix(out.data(), frames);
+    return out;
+}
+
+// A clip whose sample of channel c at frame i is level(c, i).
+AudioClipHandle MadeClip(int channels, int rate, int64_t frames, const std::function<int16_t(int, int64_t)>& level) {
+    auto c = std::make_shared<AudioClip>();
+    c->channels = channels;
+    c->sampleRate = rate;
+    c->frames = frames;
+    for (int64_t i = 0; i < frames; ++i)
+        for (int ch = 0; ch < channels; ++ch) c->samples.push_back(level(ch, i));
+    return c;
+}
+
+// Channels that differ everywhere: a slow rise on the left, a faster fall on the right.
+int16_t Rising(int ch, int64_t i) { return (int16_t)(ch == 0 ? (i * 37) % 20000 - 10000 : 9000 - (i * 91) % 17000); }
+
+float Sample(const AudioClip& c, int64_t frame, int ch) { return c.samples[(size_t)(frame * c.channels + ch)] / 32768.0f; }
+
+// Pulls `frames` in blocks of the given sizes, repeated, as a device would.
+std::vector<float> RenderInBlocks(Mixer& m, int frames, const std::vector<int>& blocks) {
+    std::vector<float> out((size_t)frames * 2);
+    for (int at = 0, b = 0; at < frames; ++b) {
+        const int n = std::min(blocks[b % blocks.size()], frames - at);
+        m.Mix(out.data() + 2 * at, n);
+        at += n;
+    }
     return out;
 }
 }  // namespace
@@ -32,6 +60,62 @@ TEST(Mixer, MixesVoicesAtTheirVolumeAndCountsPositionInClipSamples) {
     EXPECT_EQ(m.Position(va), 1000);  // stays at the clip's length once ended
     EXPECT_FALSE(m.IsPlaying(va));
 }
+
+TEST(Mixer, KeepsTheLeftAndRightChannelsOfAStereoClipApart) {
+    Mixer m(48000);
+    auto clip = MadeClip(2, 48000, 3000, Rising);
+    m.Start(clip, 0.5f);
+    auto out = RenderInBlocks(m, 3000, {256, 100, 999});
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(out[2 * i], Sample(*clip, i, 0) * 0.5f) << "left, frame " << i;
+        ASSERT_EQ(out[2 * i + 1], Sample(*clip, i, 1) * 0.5f) << "right, frame " << i;
+    }
+}
+
+TEST(Mixer, PlaysAMonoClipOnBothChannels) {
+    Mixer m(48000);
+    auto clip = MadeClip(1, 48000, 1000, Rising);
+    m.Start(clip, 0.75f);
+    auto out = Render(m, 1000);
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(out[2 * i], Sample(*clip, i, 0) * 0.75f) << "frame " << i;
+        ASSERT_EQ(out[2 * i + 1], out[2 * i]) << "frame " << i;
+    }
+}
+
+// A clip at another rate is read at the clip rate over the output rate clip samples per
+// output frame, linearly interpolated between neighbours; past the last sample it holds.
+class MixerRate : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(MixerRate, InterpolatesLinearlyBetweenClipSamples) {
+    const auto [rate, channels] = GetParam();
+    Mixer m(48000);
+    const int64_t length = 2000;
+    auto clip = MadeClip(channels, rate, length, Rising);
+    VoiceHandle v = m.Start(clip, 1.0f);
+    const int frames = (int)(length * 48000 / rate) - 1;  // the whole clip, but for its very end
+    auto out = RenderInBlocks(m, frames, {256, 77, 1000});
+    for (int i = 0; i < frames; ++i) {
+        const double at = (double)i * rate / 48000;
+        const int64_t k = (int64_t)at;
+        const double f = at - (double)k;
+        for (int ch = 0; ch < 2; ++ch) {
+            const int from = channels == 1 ? 0 : ch;
+            const double a = Sample(*clip, k, from), b = Sample(*clip, std::min(k + 1, length - 1), from);
+            ASSERT_NEAR(out[2 * i + ch], a + (b - a) * f, 2e-6) << "channel " << ch << ", frame " << i;
+        }
+    }
+    EXPECT_EQ(m.Position(v), (int64_t)((double)frames * rate / 48000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, MixerRate,
+                         ::testing::Values(std::make_tuple(24000, 2), std::make_tuple(44100, 2),
+                                           std::make_tuple(44100, 1), std::make_tuple(32000, 2),
+                                           std::make_tuple(96000, 2)),
+                         [](const auto& info) {
+                             return std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) == 1 ? "Mono" : "Stereo");
+                         });
 
 TEST(Mixer, ConvertsTheClipRateToTheOutputRate) {
     Mixer m(48000);
@@ -86,6 +170,58 @@ TEST(Mixer, ARemovedVoiceFadesOutOverFiveMillisecondsWithoutAStep) {
     EXPECT_EQ(out[2 * fade], 0.0f);
     EXPECT_EQ(e.ctx.mixer.ActiveVoices(), 0);
 }
+
+// The fade is 240 frames long however the device cuts its blocks (a web audio device
+// pulls 128 frames at a time): blocks of 64 give the very fade of one whole block.
+TEST(Mixer, AReleasedVoiceFadesOverTheSameFramesWhateverTheBlockSize) {
+    auto clip = testing_support::ConstantClip(48000, 16384);
+    std::vector<std::vector<float>> fades;
+    for (int block : {800, 64, 100}) {
+        Mixer m(48000);
+        VoiceHandle v = m.Start(clip, 1.0f);
+        Render(m, 800);
+        m.Release(v);
+        fades.push_back(RenderInBlocks(m, 800, {block}));
+        EXPECT_EQ(m.ActiveVoices(), 0) << "blocks of " << block;
+    }
+    for (size_t b = 1; b < fades.size(); ++b)
+        for (int i = 0; i < 800; ++i) ASSERT_NEAR(fades[b][2 * i], fades[0][2 * i], 1e-6f) << "frame " << i;
+    EXPECT_NEAR(fades[0][2 * 119], 0.25f, 0.002f);  // halfway down
+    EXPECT_EQ(fades[0][2 * 240], 0.0f);
+}
+
+// A new volume is reached along a straight line over the next block, frame by frame,
+// then held; for clips at the output rate and at another, mono and stereo.
+class MixerRamp : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(MixerRamp, AVolumeChangeMovesAlongALineOverTheNextBlock) {
+    const auto [rate, channels] = GetParam();
+    Mixer m(48000);
+    auto clip = MadeClip(channels, rate, 4000, Rising);
+    VoiceHandle v = m.Start(clip, 1.0f);
+    Render(m, 100);
+    m.SetVolume(v, 0.5f);
+    auto out = RenderInBlocks(m, 300, {100});
+    for (int i = 0; i < 300; ++i) {
+        const double at = (double)(100 + i) * rate / 48000;
+        const int64_t k = (int64_t)at;
+        const double f = at - (double)k;
+        const double gain = i < 100 ? 1.0 - 0.5 * (i + 1) / 100.0 : 0.5;
+        for (int ch = 0; ch < 2; ++ch) {
+            const int from = channels == 1 ? 0 : ch;
+            const double a = Sample(*clip, k, from), b = Sample(*clip, k + 1, from);
+            ASSERT_NEAR(out[2 * i + ch], (a + (b - a) * f) * gain, 2e-6) << "channel " << ch << ", frame " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, MixerRamp,
+                         ::testing::Values(std::make_tuple(48000, 2), std::make_tuple(48000, 1),
+                                           std::make_tuple(44100, 2), std::make_tuple(44100, 1)),
+                         [](const auto& info) {
+                             return std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) == 1 ? "Mono" : "Stereo");
+                         });
 
 TEST(Mixer, SpectrumOfASinePeaksAtItsBin) {
     Mixer m(48000);

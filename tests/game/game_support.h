@@ -29,6 +29,7 @@ struct TestAccess {
     static void DestroyLast(INSTRUMENT& i) { i.DestroyLast(); }
     static void Release(INSTRUMENT& i) { i.Release(); }
     static void DrawKeyNames(KEYBOARD& k, float x, float y, float w) { k.DrawKeyNames(x, y, w); }
+    static int FirstShownOctave(const KEYBOARD& k) { return k.FirstShownOctave(); }
 };
 
 }  // namespace Tonvale
@@ -40,7 +41,8 @@ void ProvideTextures(engine::Resources& res);
 
 class Game {
 public:
-    explicit Game(int width = 1600, int height = 1000, int64_t clipFrames = 48000, int clipRate = 48000)
+    explicit Game(int width = 1600, int height = 1000, int64_t clipFrames = 48000, int clipRate = 48000,
+                  engine::SceneDefinition definition = app::DefineGameScene)
         : e(width, height, false) {
         for (int i = 0; i < 35; ++i)
             e.ctx.resources.Provide(Tonvale::INSTRUMENT::ClipPath(Tonvale::INSTRUMENT::WhiteNoteNumber(i)),
@@ -49,7 +51,7 @@ public:
             e.ctx.resources.Provide(Tonvale::INSTRUMENT::ClipPath(Tonvale::INSTRUMENT::BlackNoteNumber(i)),
                                     testing_support::ConstantClip(clipFrames, 8000, clipRate));
         ProvideTextures(e.ctx.resources);
-        e.Build(app::DefineGameScene, app::kGameScene);
+        e.Build(std::move(definition), app::kGameScene);
         e.Step();  // everything created, the keyboard drawn once (so it has its place)
     }
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "game/game_support.h"
+#include "game/pitch.h"
 #include "support/program.h"
 
 namespace {
@@ -41,19 +42,7 @@ Picture Load(const fs::path& p) {
     return {engine::DecodeImage(bytes)};
 }
 
-// Energy of channel 0 at one frequency over [start, start + n), Hann-windowed.
-double Goertzel(const engine::AudioClip& a, int64_t start, int n, double freq) {
-    const double w = 2 * M_PI * freq / a.sampleRate;
-    double s1 = 0, s2 = 0;
-    for (int i = 0; i < n; ++i) {
-        const double hann = 0.5 - 0.5 * std::cos(2 * M_PI * i / (n - 1));
-        const double x = a.samples[(size_t)(start + i) * a.channels] * hann;
-        const double s = x + 2 * std::cos(w) * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    return s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
-}
+using pitch::Goertzel;
 
 }  // namespace
 

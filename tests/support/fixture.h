@@ -1,6 +1,7 @@
 // The test harness: a headless engine context with a given screen size and the fixed
-// frame time, a scene built from a definition, queued pointer events, and the mixer
-// pulled for one frame of audio after every frame, as the headless program does.
+// frame time, a scene built from a definition, queued pointer, key and wheel events,
+// and the mixer pulled for one frame of audio after every frame, as the headless
+// program does.
 #pragma once
 
 #include <filesystem>
@@ -32,12 +33,22 @@ public:
     void Down(float x, float y, int id = 0) { events.push_back({engine::PointerEvent::Down, x, y, id}); }
     void Move(float x, float y, int id = 0) { events.push_back({engine::PointerEvent::Move, x, y, id}); }
     void Up(float x, float y, int id = 0) { events.push_back({engine::PointerEvent::Up, x, y, id}); }
+    // A computer key ('z', '2', engine::KeyEvent::Escape, ...) and a wheel turn.
+    void Key(int key, bool down, bool repeat = false) { keys.push_back({down, key, repeat}); }
+    void Wheel(float dx, float dy, bool ctrl = false) { wheels.push_back({dx, dy, ctrl}); }
 
     // Runs one frame with the queued events, then pulls one frame of audio
     // (800 stereo frames at 48 kHz and 60 frames per second).
     void Step(bool focusLost = false) {
-        ctx.RunFrame(events, focusLost);
+        input.Clear();
+        input.pointers.swap(events);
+        input.keys.swap(keys);
+        input.wheels.swap(wheels);
+        input.releaseAll = focusLost;
+        ctx.RunFrame(input);
         events.clear();
+        keys.clear();
+        wheels.clear();
         engine::SetCurrent(&ctx);
         const int frames = ctx.mixer.OutputRate() / 60;
         block.resize((size_t)frames * 2);
@@ -55,6 +66,9 @@ public:
 
     engine::Context ctx;
     std::vector<engine::PointerEvent> events;
+    std::vector<engine::KeyEvent> keys;
+    std::vector<engine::WheelEvent> wheels;
+    engine::FrameInput input;
     bool captureAudio = false;
     std::vector<float> audio;  // interleaved stereo, every frame's block when captureAudio
     std::vector<float> block;

@@ -41,9 +41,147 @@ void Fft(std::complex<float>* x) {
             }
     }
 }
+
+// Voice loops. A clip at the output rate is a gain-add of whole samples, in a ramp part
+// (the gain moving along a line) and a steady part. Their loops run in chunks of a fixed
+// number of frames, which the compiler turns into vector code at -O2 as well as -O3, and
+// finish the odd frames one by one. Clips at another rate are interpolated linearly
+// between neighbouring samples. Ch is the clip's channel count (1 or 2) or 0 for more
+// than two, of which the first two play.
+constexpr float kSampleScale = 1.0f / 32768.0f;
+constexpr int kChunk = 8;  // frames
+
+// Scaling the gain by the sample scale first gives the very products of scaling the
+// sample first: the scale is a power of two, so rounding is the same either way.
+template <int Ch>
+void AddSteady(float* out, const int16_t* src, int stride, int n, float gain) {
+    const float g = gain * kSampleScale;
+    int i = 0;
+    if constexpr (Ch == 2) {
+        for (; i + kChunk <= n; i += kChunk) {
+            float* o = out + 2 * i;
+            const int16_t* x = src + 2 * i;
+            for (int k = 0; k < 2 * kChunk; ++k) o[k] += x[k] * g;
+        }
+    } else if constexpr (Ch == 1) {
+        for (; i + kChunk <= n; i += kChunk) {
+            float* o = out + 2 * i;
+            const int16_t* x = src + i;
+            for (int k = 0; k < kChunk; ++k) {
+                const float v = x[k] * g;
+                o[2 * k] += v;
+                o[2 * k + 1] += v;
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        const int at = Ch ? Ch * i : i * stride;
+        out[2 * i] += src[at] * g;
+        out[2 * i + 1] += src[Ch == 1 ? at : at + 1] * g;
+    }
+}
+
+// Frame i's gain is from + slope * (i + 1), computed afresh per frame rather than
+// accumulated, so that no frame waits for the one before. Within a chunk that is
+// from + slope * (i0 + (k + 1)), the chunk's start plus each sample's frame number from
+// a table: integers this small add exactly, so the table gives the same gains as
+// converting every frame number, without the conversions.
+alignas(64) constexpr float kChunkFrame[2 * kChunk] = {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8};
+
+template <int Ch>
+void AddRamp(float* out, const int16_t* src, int stride, int n, float from, float slope) {
+    const float g0 = from * kSampleScale, d = slope * kSampleScale;
+    int i = 0;
+    if constexpr (Ch == 2) {
+        for (; i + kChunk <= n; i += kChunk) {
+            float* o = out + 2 * i;
+            const int16_t* x = src + 2 * i;
+            const float i0 = (float)i;
+            for (int k = 0; k < 2 * kChunk; ++k) o[k] += x[k] * (g0 + d * (i0 + kChunkFrame[k]));
+        }
+    } else if constexpr (Ch == 1) {
+        for (; i + kChunk <= n; i += kChunk) {
+            float* o = out + 2 * i;
+            const int16_t* x = src + i;
+            const float i0 = (float)i;
+            for (int k = 0; k < kChunk; ++k) {
+                const float v = x[k] * (g0 + d * (i0 + kChunkFrame[2 * k]));
+                o[2 * k] += v;
+                o[2 * k + 1] += v;
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        const float g = g0 + d * (float)(i + 1);
+        const int at = Ch ? Ch * i : i * stride;
+        out[2 * i] += src[at] * g;
+        out[2 * i + 1] += src[Ch == 1 ? at : at + 1] * g;
+    }
+}
+
+// Up to n frames from `cursor`, which advances by `step` clip samples per frame; stops at
+// the clip's end and returns the frames mixed. Past the last sample its neighbour is the
+// last sample itself.
+template <int Ch, bool Ramp>
+int AddInterpolated(float* out, const AudioClip& clip, double& cursor, double step, int n, float from,
+                    float slope) {
+    const int stride = Ch ? Ch : clip.channels;
+    const int16_t* data = clip.samples.data();
+    const int64_t length = clip.frames;
+    double c = cursor;
+    int i = 0;
+    for (; i < n; ++i) {
+        const int64_t k = (int64_t)c;
+        if (k >= length) break;
+        const int64_t k1 = std::min(k + 1, length - 1);
+        const float f = (float)(c - (double)k);
+        const float gain = Ramp ? from + slope * (float)(i + 1) : from;
+        const float l0 = data[k * stride] * kSampleScale, l1 = data[k1 * stride] * kSampleScale;
+        const float l = l0 + (l1 - l0) * f;
+        if constexpr (Ch == 1) {
+            out[2 * i] += l * gain;
+            out[2 * i + 1] += l * gain;
+        } else {
+            const float r0 = data[k * stride + 1] * kSampleScale, r1 = data[k1 * stride + 1] * kSampleScale;
+            const float r = r0 + (r1 - r0) * f;
+            out[2 * i] += l * gain;
+            out[2 * i + 1] += r * gain;
+        }
+        c += step;
+    }
+    cursor = c;
+    return i;
+}
+
+// One voice's block: `ramp` frames along the line from + slope * (i + 1), then steady at
+// `steady`, `limit` frames at most. Returns the frames mixed (fewer when the clip ends).
+template <int Ch>
+int AddVoice(float* out, const AudioClip& clip, double& cursor, double step, int limit, int ramp, float from,
+             float slope, float steady) {
+    const int stride = Ch ? Ch : clip.channels;
+    if (step == 1.0 && cursor == (double)(int64_t)cursor) {
+        const int64_t k = (int64_t)cursor;
+        const int n = (int)std::min<int64_t>(limit, std::max<int64_t>(0, clip.frames - k));
+        const int r = std::min(ramp, n);
+        const int16_t* src = clip.samples.data() + k * stride;
+        AddRamp<Ch>(out, src, stride, r, from, slope);
+        AddSteady<Ch>(out + 2 * r, src + (int64_t)r * stride, stride, n - r, steady);
+        cursor += n;
+        return n;
+    }
+    int n = AddInterpolated<Ch, true>(out, clip, cursor, step, std::min(ramp, limit), from, slope);
+    if (n == std::min(ramp, limit))
+        n += AddInterpolated<Ch, false>(out + 2 * n, clip, cursor, step, limit - n, steady, 0.0f);
+    return n;
+}
+
 }  // namespace
 
-Mixer::Mixer(int outputRate) : outputRate_(outputRate), releaseFrames_(std::max(1, outputRate / 200)) {}
+Mixer::Mixer(int outputRate)
+    : outputRate_(outputRate),
+      releaseFrames_(std::max(1, outputRate / 200)),
+      holdFrames_(outputRate / 50),
+      releaseKeep_((float)std::exp(-1.0 / (0.08 * outputRate))) {}
 
 VoiceHandle Mixer::Start(AudioClipHandle clip, float volume) {
     if (!clip || clip->frames <= 0) return {};
@@ -51,6 +189,7 @@ VoiceHandle Mixer::Start(AudioClipHandle clip, float volume) {
         Slot& s = slots_[i];
         if (s.state.load(std::memory_order_acquire) != Free) continue;
         uint32_t gen = s.generation.load(std::memory_order_relaxed) + 1;
+        if (i >= slotsInUse_.load(std::memory_order_relaxed)) slotsInUse_.store(i + 1, std::memory_order_release);
         s.clip.store(clip.get(), std::memory_order_relaxed);
         owners_[i] = std::move(clip);
         s.volume.store(volume, std::memory_order_relaxed);
@@ -98,70 +237,53 @@ int Mixer::ActiveVoices() const {
 // Mixes one voice into `out`; returns false when the voice has ended (its clip ran out,
 // or its release fade is over).
 bool Mixer::MixVoice(Slot& s, float* out, int frames) {
-    const AudioClip* clip = s.clip.load(std::memory_order_relaxed);
+    const AudioClip& clip = *s.clip.load(std::memory_order_relaxed);
     const bool releasing = s.state.load(std::memory_order_acquire) == Releasing;
     if (releasing && s.releaseLeft < 0) s.releaseLeft = releaseFrames_;
-    const float target = releasing ? 0.0f : s.volume.load(std::memory_order_relaxed);
-    const double step = (double)clip->sampleRate / outputRate_;
-    const int ch = clip->channels;
-    const int64_t length = clip->frames;
-    const int16_t* data = clip->samples.data();
-    const float scale = 1.0f / 32768.0f;
+    const double step = (double)clip.sampleRate / outputRate_;
 
-    // The gain moves linearly to its target over the block (a release over its fade),
-    // so volume changes never step.
-    int rampFrames = releasing ? std::max(1, std::min(frames, s.releaseLeft)) : frames;
-    float gain = s.gain;
-    float delta = (target - gain) / (float)rampFrames;
-    double cursor = s.cursor;
-    int i = 0;
-    int limit = frames;
-    if (releasing) limit = std::min(limit, std::max(0, s.releaseLeft));
-    if (step == 1.0 && cursor == (double)(int64_t)cursor) {
-        // The common case, a clip at the output rate: whole samples, no interpolation.
-        int64_t k = (int64_t)cursor;
-        int n = (int)std::min<int64_t>(limit, std::max<int64_t>(0, length - k));
-        const int16_t* src = data + k * ch;
-        for (; i < n; ++i, src += ch) {
-            if (i < rampFrames) gain += delta;
-            float l = src[0] * scale;
-            float r = ch > 1 ? src[1] * scale : l;
-            out[2 * i] += l * gain;
-            out[2 * i + 1] += r * gain;
-        }
-        cursor += n;
-        if (releasing) s.releaseLeft -= n;
+    // The gain moves along a line, so volume changes never step: to the new volume over
+    // this block, or, for a released voice, to silence at the end of its fade, which may
+    // lie in a later block when blocks are short.
+    const float from = s.gain;
+    int limit = frames, ramp = 0;
+    float slope = 0, end = from;
+    if (releasing) {
+        limit = std::min(frames, s.releaseLeft);
+        ramp = limit;
+        slope = -from / (float)s.releaseLeft;
+        end = limit == s.releaseLeft ? 0.0f : from + slope * (float)limit;
     } else {
-        for (; i < limit; ++i) {
-            int64_t k = (int64_t)cursor;
-            if (k >= length) break;
-            int64_t k1 = std::min(k + 1, length - 1);
-            float f = (float)(cursor - (double)k);
-            float l0 = data[k * ch] * scale, l1 = data[k1 * ch] * scale;
-            float l = l0 + (l1 - l0) * f, r = l;
-            if (ch > 1) {
-                float r0 = data[k * ch + 1] * scale, r1 = data[k1 * ch + 1] * scale;
-                r = r0 + (r1 - r0) * f;
-            }
-            if (i < rampFrames) gain += delta;
-            out[2 * i] += l * gain;
-            out[2 * i + 1] += r * gain;
-            cursor += step;
-            if (releasing) --s.releaseLeft;
+        end = s.volume.load(std::memory_order_relaxed);
+        if (end != from) {
+            ramp = frames;
+            slope = (end - from) / (float)frames;
         }
     }
-    s.gain = i >= rampFrames ? target : gain;
+    double cursor = s.cursor;
+    int mixed = 0;
+    switch (clip.channels) {
+        case 1: mixed = AddVoice<1>(out, clip, cursor, step, limit, ramp, from, slope, end); break;
+        case 2: mixed = AddVoice<2>(out, clip, cursor, step, limit, ramp, from, slope, end); break;
+        default: mixed = AddVoice<0>(out, clip, cursor, step, limit, ramp, from, slope, end); break;
+    }
+    s.gain = mixed >= ramp ? end : from + slope * (float)mixed;
     s.cursor = cursor;
-    int64_t pos = (int64_t)cursor;
-    bool ended = pos >= length;
+    if (releasing) s.releaseLeft -= mixed;
+    const int64_t length = clip.frames;
+    const int64_t pos = (int64_t)cursor;
+    const bool ended = pos >= length;
     s.position.store(std::min(pos, length), std::memory_order_relaxed);
     if (releasing) return !(ended || s.releaseLeft <= 0);
     return !ended;
 }
 
 void Mixer::Mix(float* out, int frames) {
+    if (frames <= 0) return;
     std::memset(out, 0, sizeof(float) * 2 * (size_t)frames);
-    for (Slot& s : slots_) {
+    const int inUse = slotsInUse_.load(std::memory_order_acquire);
+    for (int i = 0; i < inUse; ++i) {
+        Slot& s = slots_[i];
         uint32_t st = s.state.load(std::memory_order_acquire);
         if (st == Free || st == Finished) continue;
         // A slot claimed since the last block starts afresh.
@@ -183,24 +305,75 @@ void Mixer::Mix(float* out, int frames) {
                 s.state.store(Free, std::memory_order_release);
         }
     }
-    int pos = historyPos_;
-    for (int i = 0; i < frames; ++i) {
-        float l = std::clamp(out[2 * i], -1.0f, 1.0f);
-        float r = std::clamp(out[2 * i + 1], -1.0f, 1.0f);
-        out[2 * i] = l;
-        out[2 * i + 1] = r;
-        history_[pos] = l;
-        pos = (pos + 1) % kSpectrumSize;
-    }
-    historyPos_ = pos;
-    PublishWindow();
+    MasterStage(out, frames);
+    PublishWindow(out, frames);
 }
 
-void Mixer::PublishWindow() {
+// The sum passes untouched while it stays under the ceiling and the limiter rests at
+// unity, the common case, found by one pass over the block. Otherwise each frame's gain
+// is the limiter's, first let back towards unity (once the hold is over), then pulled
+// down at once if the frame's louder channel would still go above the ceiling: no
+// look-ahead, so no delay. One gain for both channels keeps the stereo picture.
+void Mixer::MasterStage(float* out, int frames) {
+    if (limiterGain_ == 1.0f) {
+        const int samples = 2 * frames;
+        int over = 0, j = 0;
+        for (; j + 2 * kChunk <= samples; j += 2 * kChunk) {
+            const float* o = out + j;
+            for (int k = 0; k < 2 * kChunk; ++k) over |= std::fabs(o[k]) > kCeiling;
+        }
+        for (; j < samples; ++j) over |= std::fabs(out[j]) > kCeiling;
+        if (!over) return;
+    }
+    // Below this gap to unity the gain snaps to 1, a step of -100 dB.
+    constexpr float kUnityGap = 1e-5f;
+    // A frame that comes within 1 dB of the ceiling at the present gain keeps the gain
+    // held: the crests of a loud tone differ a little from one to the next, and a gain
+    // let go between them would bend the wave.
+    constexpr float kHoldLevel = 0.89f;
+    // The release works on the cut (1 - gain), which keeps its precision near unity.
+    float g = limiterGain_, cut = limiterCut_;
+    int hold = holdLeft_;
+    for (int i = 0; i < frames; ++i) {
+        const float l = out[2 * i], r = out[2 * i + 1];
+        if (hold > 0) {
+            --hold;
+        } else if (cut > 0.0f) {
+            cut *= releaseKeep_;
+            if (cut < kUnityGap) cut = 0.0f;
+            g = 1.0f - cut;
+        }
+        const float peak = std::max(std::fabs(l), std::fabs(r));
+        if (peak * g > kHoldLevel * kCeiling) {
+            if (peak * g > kCeiling) {
+                // The quotient rounded down, so that the product cannot round above the ceiling.
+                g = std::nextafter(kCeiling / peak, 0.0f);
+                cut = 1.0f - g;
+            }
+            hold = holdFrames_;
+        }
+        out[2 * i] = l * g;
+        out[2 * i + 1] = r * g;
+    }
+    limiterCut_ = cut;
+    limiterGain_ = g;
+    holdLeft_ = hold;
+}
+
+void Mixer::PublishWindow(const float* out, int frames) {
+    // Channel 0 of the block's newest frames into the ring, in at most two straight runs.
+    int pos = historyPos_;
+    for (int i = std::max(0, frames - kSpectrumSize); i < frames;) {
+        const int run = std::min(frames - i, kSpectrumSize - pos);
+        for (int j = 0; j < run; ++j) history_[pos + j] = out[2 * (i + j)];
+        i += run;
+        pos = (pos + run) & (kSpectrumSize - 1);
+    }
+    historyPos_ = pos;
     float* w = windows_[mixWindow_];
-    const int older = kSpectrumSize - historyPos_;
-    std::memcpy(w, history_ + historyPos_, sizeof(float) * (size_t)older);
-    std::memcpy(w + older, history_, sizeof(float) * (size_t)historyPos_);
+    const int older = kSpectrumSize - pos;
+    std::memcpy(w, history_ + pos, sizeof(float) * (size_t)older);
+    std::memcpy(w + older, history_, sizeof(float) * (size_t)pos);
     // Release: the window's samples are seen with its index. Acquire: the reader is done
     // with the window that comes back.
     mixWindow_ = (int)(readyWindow_.exchange((uint32_t)mixWindow_ | kFreshWindow, std::memory_order_acq_rel) &

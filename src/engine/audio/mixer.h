@@ -1,7 +1,9 @@
 // The mixer: pure code with one entry, Mix, pulled by the audio device callback on the
 // desktop and directly by tests and the headless run. Voices are slots with a
 // generation, so a stale handle does nothing. The main thread and Mix share each slot
-// through atomics only: Mix never locks, allocates or does I/O.
+// through atomics only: Mix never locks, allocates or does I/O. After the voices, a
+// master stage keeps the sum under full scale: a loud chord is limited, a single note
+// or a soft passage passes untouched.
 #pragma once
 
 #include <atomic>
@@ -22,6 +24,10 @@ public:
     static constexpr int kSlots = 128;
     static constexpr int kSpectrumSize = 512;
     static constexpr int kSpectrumBins = kSpectrumSize / 2;
+    // The master stage's ceiling, -0.3 dBFS: the output never goes above it. The margin
+    // under full scale leaves room for the conversion to 16 bits and for a device's own
+    // resampling, whose interpolation can overshoot a peak that sits right at full scale.
+    static constexpr float kCeiling = 0.966050863f;
 
     explicit Mixer(int outputRate = 48000);
     int OutputRate() const { return outputRate_; }
@@ -39,8 +45,8 @@ public:
     int64_t Position(VoiceHandle v) const;
     int ActiveVoices() const;
 
-    // Audio thread (or the caller in headless runs and tests): adds every voice into
-    // `out`, `frames` stereo frames, interleaved float.
+    // Audio thread (or the caller in headless runs and tests): writes `frames` stereo
+    // frames, interleaved float: every voice, then the master stage.
     void Mix(float* out, int frames);
 
     // Main thread: 256 magnitudes of a 512-point FFT of the last 512 output samples of
@@ -68,12 +74,25 @@ private:
     };
     const Slot* Find(VoiceHandle v) const;
     bool MixVoice(Slot& s, float* out, int frames);
+    void MasterStage(float* out, int frames);
+    void PublishWindow(const float* out, int frames);
 
     int outputRate_;
     int releaseFrames_;
     Slot slots_[kSlots];
+    // One past the highest slot ever started, so that Mix looks at the slots in use only.
+    std::atomic<int> slotsInUse_{0};
     AudioClipHandle owners_[kSlots];  // main thread only
-    void PublishWindow();
+
+    // The limiter of the master stage (Mix only). Its gain drops at once to what keeps a
+    // frame's peak on the ceiling, holds until 20 ms have passed without a frame within
+    // 1 dB of the ceiling, then returns to unity along an exponential of 80 ms. At unity
+    // a block that stays under the ceiling is not touched.
+    float limiterGain_ = 1;
+    float limiterCut_ = 0;  // 1 - the gain, held apart for its precision near unity
+    int holdLeft_ = 0;
+    const int holdFrames_;
+    const float releaseKeep_;  // per frame: the share of the gain reduction that remains
 
     // The spectrum's window. Mix keeps the last kSpectrumSize samples of channel 0 in a
     // ring of its own; after every block it copies them, oldest first, into one of three

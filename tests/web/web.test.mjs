@@ -1,0 +1,292 @@
+// The web build in headless Chromium (Debian's package, WebGL 2 on SwiftShader), driven as
+// a phone is: the page loads to its start overlay, a tap starts the audio and the intro, a
+// tap on the arrow leads to the game scene, and fingers play keys (touch events sent over
+// the DevTools protocol, each finger with its own id). It checks the engine's trace, the
+// canvas's pixels and the samples that Web Audio played, waiting on events, never on
+// fixed sleeps. Along the way it measures what the web build costs and how it feels:
+// download sizes, start times, the frame rate and press-to-sound latency, written to
+// build/web/web-report.json with screenshots at a phone's and a tablet's size.
+//
+//   node --test tests/web/   (after the `web` preset is built; scripts/test.sh web does both)
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { accessSync, constants, mkdirSync, statSync, writeFileSync } from "node:fs";
+import { delimiter, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { serve } from "../../web/serve.mjs";
+
+const root = fileURLToPath(new URL("../..", import.meta.url));
+const buildDir = join(root, "build", "web");
+const shotDir = join(buildDir, "screenshots");
+const kClip = "Instrument/Key Seasoned/Keys-Seasoned RodAduza 0";
+const kWait = 60000;  // the longest wait for one event: generous, as SwiftShader is slow
+
+// The browser on the PATH: Playwright's own downloads are not used.
+function findChromium() {
+  for (const dir of (process.env.PATH || "").split(delimiter))
+    for (const name of ["chromium", "chromium-browser"]) {
+      const file = join(dir, name);
+      try {
+        accessSync(file, constants.X_OK);
+        return file;
+      } catch {}
+    }
+  throw new Error("no chromium on the PATH (Debian package chromium)");
+}
+
+// Keys of the game scene by their place on the 1600 x 1000 virtual screen, at rest zoom:
+// C3 spans x 220 to 327; white keys are about 107 units wide; y 850 is their lower part.
+const kKeys = { C3: { x: 273, note: 48 }, E3: { x: 487, note: 52 }, G3: { x: 701, note: 55 } };
+const kKeyY = 850;
+
+const report = { sizes: {}, times: {}, frameRate: {}, latency: {}, screenshots: {} };
+
+// Playwright starts the browser on a fresh profile directory of its own every time.
+const launch = () =>
+  chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args: [
+      "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run",
+      // Root (as CI runs) has no user namespaces for Chromium's sandbox.
+      ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : []),
+    ],
+  });
+
+// A page of the build in a context of its own size, with its console kept for a failure's
+// message and a DevTools session for touches.
+async function open(browser, url, { width, height, scale = 1, mobile = false }) {
+  const context = await browser.newContext({
+    viewport: { width, height }, deviceScaleFactor: scale, isMobile: mobile, hasTouch: true,
+  });
+  const page = await context.newPage();
+  const log = [];
+  page.on("console", (m) => log.push(m.text()));
+  page.on("pageerror", (e) => log.push("page error: " + e.message));
+  const cdp = await context.newCDPSession(page);
+  await page.goto(url);
+  return { page, cdp, log, context };
+}
+
+// Touches through the DevTools protocol: `points` are [x, y, id] in CSS pixels.
+async function touch(cdp, type, points) {
+  await cdp.send("Input.dispatchTouchEvent", {
+    type,
+    touchPoints: points.map(([x, y, id]) => ({ x, y, id, radiusX: 4, radiusY: 4, force: 1 })),
+  });
+}
+async function tap(cdp, x, y) {
+  await touch(cdp, "touchStart", [[x, y, 1]]);
+  await touch(cdp, "touchEnd", []);
+}
+
+const waitFor = (page, fn, arg) => page.waitForFunction(fn, arg, { timeout: kWait, polling: "raf" });
+const sceneLoaded = (page, name) =>
+  waitFor(page, (n) => Tonvale.trace.some((e) => e.event === "scene" && e.name === n), name);
+
+// Pixels of the page as shown, decoded by the browser: mean luma of a CSS-pixel rectangle.
+async function lumaOf(page, png, rects) {
+  return page.evaluate(async ({ data, rects }) => {
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const g = canvas.getContext("2d");
+    g.drawImage(bitmap, 0, 0);
+    return rects.map(([x0, y0, x1, y1]) => {
+      const d = g.getImageData(x0, y0, x1 - x0, y1 - y0).data;
+      let sum = 0;
+      for (let i = 0; i < d.length; i += 4) sum += 0.299 * d[i] + 0.587 * d[i + 1] + 0.114 * d[i + 2];
+      return sum / (d.length / 4);
+    });
+  }, { data: png.toString("base64"), rects });
+}
+
+// Waits until the audio has been silent for a while (the last voices have faded), so the
+// next note's first samples stand out.
+const waitForSilence = (page) =>
+  waitFor(page, () => {
+    const log = Module.tonvaleAudioStats.log;
+    if (log.length < 40) return false;
+    return log.slice(-40).every((e) => e[3] < 1e-4);
+  });
+
+// After a touch at `since` (performance.now()), the first audio period that sounds: when
+// it was mixed and when it leaves the graph.
+const firstSoundAfter = (page, since) =>
+  waitFor(page, (t) => {
+    const e = Module.tonvaleAudioStats.log.find((e) => e[0] >= t && e[3] > 0.01);
+    return e ? { mixedAt: e[0], contextTime: e[1], playbackTime: e[2], peak: e[3] } : false;
+  }, since).then((h) => h.jsonValue());
+
+test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, async (t) => {
+  for (const f of ["tonvale.html", "tonvale.js", "tonvale.wasm", "tonvale.data", "tonvale-data.js"])
+    assert.ok(statSync(join(buildDir, f)).size > 0, `build/web/${f} is missing: build the web preset first`);
+  const size = (f) => statSync(join(buildDir, f)).size;
+  report.sizes.programBytes = size("tonvale.html") + size("tonvale.js") + size("tonvale.wasm") + size("tonvale-data.js");
+  report.sizes.bundleBytes = size("tonvale.data");
+  mkdirSync(shotDir, { recursive: true });
+
+  const server = await serve(buildDir);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await launch();
+  t.after(async () => {
+    await browser.close();
+    server.close();
+    writeFileSync(join(buildDir, "web-report.json"), JSON.stringify(report, null, 2) + "\n");
+    console.log("web report:", JSON.stringify(report, null, 2));
+  });
+
+  const { page, cdp, log } = await open(browser, url, { width: 1600, height: 1000 });
+  const W = 1600, H = 1000;
+  const at = (x, y) => [(x / 1600) * W, (y / 1000) * H];
+  const failure = () => "\npage console:\n" + log.slice(-30).join("\n");
+
+  await t.test("the page loads to the start overlay", async () => {
+    await waitFor(page, () => Tonvale.state !== "loading");
+    const state = await page.evaluate(() => ({ state: Tonvale.state, error: Tonvale.error, times: Tonvale.times }));
+    assert.equal(state.state, "ready", (state.error || "") + failure());
+    assert.equal(await page.locator("#start .label").textContent(), "Tap to play");
+    report.times.navigationToOverlayMs = Math.round(state.times.overlay);
+  });
+
+  await t.test("a tap starts the audio and the intro", async () => {
+    await tap(cdp, W / 2, H / 2);
+    await sceneLoaded(page, "Intro Scene");
+    await waitFor(page, () => Tonvale.frames >= 1);
+    // Then a second and a half into the intro, when its white page has faded in.
+    const introShot = waitFor(page, () => Tonvale.frames >= 90);
+    const s = await page.evaluate(() => ({
+      times: Tonvale.times, audio: Tonvale.audio().state, trace: Tonvale.trace,
+      stats: { frames: Module.tonvaleAudioStats.frames, baseLatency: Module.tonvaleAudioStats.baseLatency },
+    }));
+    assert.ok(await page.locator("#start").isHidden());
+    assert.equal(s.audio, "running");
+    assert.ok(s.trace.some((e) => e.event === "voice_start" && e.clip === "Intro/Audio/IntroMusic"), failure());
+    report.times.tapToFirstIntroFrameMs = Math.round(s.times.firstFrame - s.times.tap);
+    report.latency.periodFrames = s.stats.frames;
+    report.latency.baseLatencyMs = +(s.stats.baseLatency * 1000).toFixed(1);
+    // The music is heard: Web Audio plays sounding periods, and they pass the meter.
+    await waitFor(page, () => Module.tonvaleAudioStats.sounding >= 10);
+    await waitFor(page, () => Tonvale.meterPeak() > 0.01);
+    // The intro's red disc in the middle of a white page.
+    await introShot;
+    const [disc, corner] = await lumaOf(page, await page.screenshot(), [[790, 440, 810, 460], [20, 20, 60, 60]]);
+    assert.ok(corner > 240 && disc < 150, `disc ${disc}, corner ${corner}`);
+  });
+
+  await t.test("the arrow leads to the game scene", async () => {
+    // The arrow's middle on the 1400 x 1000 intro screen: (1270, 880).
+    await tap(cdp, (1270 / 1400) * W, (880 / 1000) * H);
+    await sceneLoaded(page, "Game Scene");
+    // Every clip decoded, between frames, by the time the keys are played.
+    await waitFor(page, () => Tonvale.decodeTotal > 0 && Tonvale.decoded === Tonvale.decodeTotal);
+    const frames0 = await page.evaluate(() => Tonvale.frames);
+    await waitFor(page, (f) => Tonvale.frames >= f + 5, frames0);
+    // Frames per second of the game scene, over two seconds' worth of frames.
+    const rate = await page.evaluate(
+      () => new Promise((ok) => {
+        const f0 = Tonvale.frames, t0 = performance.now();
+        const check = () => (Tonvale.frames >= f0 + 120 ? ok({ frames: Tonvale.frames - f0, ms: performance.now() - t0 })
+                                                           : requestAnimationFrame(check));
+        requestAnimationFrame(check);
+      }));
+    report.frameRate.gameScene1600x1000 = +((rate.frames * 1000) / rate.ms).toFixed(1);
+    await waitForSilence(page);
+  });
+
+  const keyStrips = (xs) => xs.map((x) => { const [px] = at(x, 0); return [px - 30, at(0, 880)[1], px + 30, at(0, 960)[1]]; });
+
+  await t.test("one finger plays a key: trace, pixels and sound", async () => {
+    const rest = await page.screenshot();
+    const xs = [kKeys.C3.x, kKeys.C3.x - 107, kKeys.C3.x + 107];
+    const before = await page.evaluate(() => ({ time: performance.now(), voices: Tonvale.trace.length }));
+    const [x, y] = at(kKeys.C3.x, kKeyY);
+    await touch(cdp, "touchStart", [[x, y, 1]]);
+    const start = await waitFor(page, (n) => Tonvale.trace.slice(n).find((e) => e.event === "voice_start"), before.voices)
+      .then((h) => h.jsonValue());
+    assert.equal(start.clip, kClip + kKeys.C3.note, failure());
+    assert.equal(start.object, "Audio");
+    const pressed = await page.screenshot();
+    await touch(cdp, "touchEnd", []);
+
+    // The keyboard: white keys bright in their lower part; the held C3 drawn from its
+    // deepest picture, unlike its neighbours, which are as at rest.
+    const [restKey, restLeft, restRight] = await lumaOf(page, rest, keyStrips(xs));
+    const [downKey, downLeft, downRight] = await lumaOf(page, pressed, keyStrips(xs));
+    assert.ok(restKey > 150 && restLeft > 150 && restRight > 150, `white keys at rest: ${restKey} ${restLeft} ${restRight}`);
+    assert.ok(Math.abs(downKey - restKey) > 3, `pressed ${downKey}, at rest ${restKey}`);
+    assert.ok(Math.abs(downLeft - restLeft) < 1 && Math.abs(downRight - restRight) < 1, "the neighbours stayed");
+
+    // Its sound: Web Audio plays sounding samples once the note has started.
+    const sound = await firstSoundAfter(page, before.time);
+    const touched = await page.evaluate((t) => Tonvale.touches.find((e) => e.time >= t), before.time);
+    assert.ok(touched, "the page saw the touch");
+    assert.ok(sound.peak > 0.01);
+    // Press to sound: the touch until the period holding the note's first samples was
+    // mixed (the frame that strikes and the wait for the audio callback), then how far
+    // ahead that period plays (the script processor's buffering), then the context's
+    // own latency to the output.
+    const toMix = sound.mixedAt - touched.time;
+    const buffered = (sound.playbackTime - sound.contextTime) * 1000;
+    report.latency.touchToMixMs = +toMix.toFixed(1);
+    report.latency.framesTouchToStrike = start.frame - (await page.evaluate((t) => {
+      // The frame the engine was at when the touch came: the trace's frame numbers count
+      // from the start of the run, the page's from its first frame, one behind.
+      return Tonvale.touches.find((e) => e.time >= t).frames - 1;
+    }, before.time));
+    report.latency.bufferedMs = +buffered.toFixed(1);
+    report.latency.pressToSoundMs = +(toMix + buffered + report.latency.baseLatencyMs).toFixed(1);
+    await page.screenshot({ path: join(shotDir, "game-1600x1000-pressed.png") });
+  });
+
+  await t.test("a three-finger chord sounds three notes", async () => {
+    await waitForSilence(page);
+    const before = await page.evaluate(() => ({ time: performance.now(), lines: Tonvale.trace.length }));
+    const fingers = [kKeys.C3, kKeys.E3, kKeys.G3].map((k, i) => [...at(k.x, kKeyY), i + 1]);
+    const frame = await page.evaluate(() => Tonvale.frames);
+    await touch(cdp, "touchStart", fingers);
+    // Keys strike within two frames of going down; half a second's frames is ample.
+    await waitFor(page, (f) => Tonvale.frames >= f + 30, frame);
+    await touch(cdp, "touchEnd", []);
+    const starts = await page.evaluate((n) => Tonvale.trace.slice(n).filter((e) => e.event === "voice_start"), before.lines);
+    assert.deepEqual(starts.map((e) => e.clip).sort(), [kKeys.C3, kKeys.E3, kKeys.G3].map((k) => kClip + k.note).sort());
+    const sound = await firstSoundAfter(page, before.time);
+    assert.ok(sound.peak > 0.01);
+  });
+
+  // How the page looks on a phone and a tablet (and a phone held upright).
+  for (const device of [
+    { name: "phone-844x390@3", width: 844, height: 390, scale: 3 },
+    { name: "tablet-1180x820@2", width: 1180, height: 820, scale: 2 },
+    { name: "phone-portrait-390x844@3", width: 390, height: 844, scale: 3, portrait: true },
+  ]) {
+    await t.test(`screenshots at ${device.name}`, async () => {
+      const { page: p, cdp: c, context: own } = await open(browser, url, {
+        width: device.width, height: device.height, scale: device.scale, mobile: true,
+      });
+      await waitFor(p, () => Tonvale.state === "ready");
+      const canvasSize = await p.evaluate(() => [innerWidth, innerHeight, devicePixelRatio]);
+      if (device.portrait) {
+        assert.ok(await p.locator("#turn").isVisible(), "the hint to turn the device shows");
+        await p.screenshot({ path: join(shotDir, `${device.name}.png`) });
+        report.screenshots[device.name] = `${device.name}.png`;
+        await own.close();
+        return;
+      }
+      await tap(c, device.width / 2, device.height / 2);
+      await waitFor(p, () => Tonvale.frames >= 30);
+      await p.screenshot({ path: join(shotDir, `${device.name}-intro.png`) });
+      await tap(c, (1270 / 1400) * device.width, (880 / 1000) * device.height);
+      await sceneLoaded(p, "Game Scene");
+      await waitFor(p, (f) => Tonvale.frames >= f, (await p.evaluate(() => Tonvale.frames)) + 10);
+      // The drawing buffer is the CSS size times the pixel ratio.
+      const buffer = await p.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
+      assert.deepEqual(buffer, [Math.round(canvasSize[0] * canvasSize[2]), Math.round(canvasSize[1] * canvasSize[2])]);
+      await p.screenshot({ path: join(shotDir, `${device.name}-game.png`) });
+      report.screenshots[device.name] = [`${device.name}-intro.png`, `${device.name}-game.png`];
+      await own.close();
+    });
+  }
+});

@@ -1,0 +1,322 @@
+// Makes the web build's asset root from a native one: every WAV clip compressed to Ogg
+// Vorbis (the engine loads "<path>.ogg" where no "<path>.wav" exists), every other file
+// copied as it is. A phone downloads the whole root before it plays, and the clips are
+// most of it.
+//
+// Each encoded clip is decoded again and compared with its source, and the run fails when
+// the compression moved what a listener hears first: the attack (its frame, and its level
+// over the first 30 ms) and, for the key clips named by their note number, the pitch of
+// the first partial. Only files whose source is newer than their output are redone.
+//
+//   tonvale_web_pack NATIVE_ASSET_ROOT WEB_ASSET_ROOT [QUALITY]
+#include <vorbis/vorbisenc.h>
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "piano_source.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How far the decoded clip may stray from its source.
+constexpr double kMaxAttackShiftMs = 2.0;
+constexpr double kMaxAttackLevelDb = 1.0;
+constexpr double kMaxPitchCents = 1.0;
+constexpr double kAttackWindowSeconds = 0.030;
+
+struct Wav {
+    int channels = 0, rate = 0;
+    std::vector<int16_t> samples;  // interleaved
+};
+
+uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
+uint16_t U16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
+
+bool ReadBytes(const fs::path& path, std::vector<uint8_t>& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    out.assign(std::istreambuf_iterator<char>(f), {});
+    return true;
+}
+
+// The generators write 16-bit PCM; that is all this reads.
+bool ReadWav(const std::vector<uint8_t>& b, Wav& wav) {
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) || std::memcmp(b.data() + 8, "WAVE", 4)) return false;
+    int bits = 0, format = 0;
+    for (size_t p = 12; p + 8 <= b.size();) {
+        const uint32_t size = U32(&b[p + 4]);
+        const size_t body = p + 8;
+        if (size > b.size() - body) return false;
+        if (!std::memcmp(&b[p], "fmt ", 4) && size >= 16) {
+            format = U16(&b[body]);
+            wav.channels = U16(&b[body + 2]);
+            wav.rate = (int)U32(&b[body + 4]);
+            bits = U16(&b[body + 14]);
+        } else if (!std::memcmp(&b[p], "data", 4)) {
+            if (format != 1 || bits != 16 || wav.channels < 1 || wav.channels > 2) return false;
+            wav.samples.resize(size / 2);
+            for (size_t i = 0; i < wav.samples.size(); ++i) wav.samples[i] = (int16_t)U16(&b[body + 2 * i]);
+            return !wav.samples.empty();
+        }
+        p = body + size + (size & 1);
+    }
+    return false;
+}
+
+// Vorbis at a VBR quality, one Ogg stream.
+bool EncodeOgg(const Wav& wav, float quality, std::vector<uint8_t>& out) {
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, wav.channels, wav.rate, quality) != 0) {
+        vorbis_info_clear(&info);
+        return false;
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 1);
+
+    ogg_page page;
+    auto put = [&](const ogg_page& p) {
+        out.insert(out.end(), p.header, p.header + p.header_len);
+        out.insert(out.end(), p.body, p.body + p.body_len);
+    };
+    ogg_packet header, commentHeader, codeHeader;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &commentHeader);
+    ogg_stream_packetin(&stream, &codeHeader);
+    while (ogg_stream_flush(&stream, &page)) put(page);
+
+    const size_t frames = wav.samples.size() / wav.channels;
+    constexpr size_t kChunk = 4096;
+    bool end = false;
+    for (size_t at = 0; !end;) {
+        const size_t n = std::min(kChunk, frames - at);
+        if (n == 0) {
+            vorbis_analysis_wrote(&dsp, 0);  // end of stream
+        } else {
+            float** buffer = vorbis_analysis_buffer(&dsp, (int)n);
+            for (size_t i = 0; i < n; ++i)
+                for (int c = 0; c < wav.channels; ++c)
+                    buffer[c][i] = wav.samples[(at + i) * wav.channels + c] / 32768.0f;
+            vorbis_analysis_wrote(&dsp, (int)n);
+            at += n;
+        }
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page)) {
+                    put(page);
+                    if (ogg_page_eos(&page)) end = true;
+                }
+            }
+        }
+    }
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return true;
+}
+
+tools::Stereo ToStereo(const int16_t* samples, size_t frames, int channels) {
+    tools::Stereo s;
+    s.samples.resize(frames * 2);
+    for (size_t i = 0; i < frames; ++i) {
+        s.samples[2 * i] = samples[i * channels] / 32768.0f;
+        s.samples[2 * i + 1] = samples[i * channels + (channels > 1)] / 32768.0f;
+    }
+    return s;
+}
+
+// The note number at the end of a key clip's name ("... RodAduza 060"), or 0.
+int NoteOf(const fs::path& wav) {
+    const std::string stem = wav.stem().string();
+    size_t digits = 0;
+    while (digits < stem.size() && std::isdigit((unsigned char)stem[stem.size() - 1 - digits])) ++digits;
+    if (digits == 0 || wav.parent_path().filename() != "Key Seasoned") return 0;
+    const int note = std::atoi(stem.c_str() + stem.size() - digits);
+    return note >= 21 && note <= 108 ? note : 0;
+}
+
+struct Check {
+    double attackShiftMs = 0, attackLevelDb = 0, pitchCents = 0;
+    std::string error;
+};
+
+// Decodes the Ogg and compares it with its source.
+Check Compare(const Wav& wav, const std::vector<uint8_t>& ogg, int note) {
+    Check c;
+    int channels = 0, rate = 0;
+    short* decoded = nullptr;
+    const int frames = stb_vorbis_decode_memory(ogg.data(), (int)ogg.size(), &channels, &rate, &decoded);
+    const size_t sourceFrames = wav.samples.size() / wav.channels;
+    if (frames <= 0 || channels != wav.channels || rate != wav.rate) {
+        free(decoded);
+        c.error = "does not decode to the source's rate and channels";
+        return c;
+    }
+    if ((size_t)frames != sourceFrames) {
+        free(decoded);
+        c.error = "decodes to " + std::to_string(frames) + " frames, not " + std::to_string(sourceFrames);
+        return c;
+    }
+    const tools::Stereo a = ToStereo(wav.samples.data(), sourceFrames, wav.channels);
+    const tools::Stereo b = ToStereo(decoded, (size_t)frames, channels);
+    free(decoded);
+
+    // Where the level first reaches a tenth of the peak: pre-echo below that is masked by
+    // the strike that follows.
+    const size_t attackA = tools::FindAttack(a, 0.1f), attackB = tools::FindAttack(b, 0.1f);
+    c.attackShiftMs = std::fabs((double)attackA - (double)attackB) * 1000.0 / rate;
+    const size_t window = (size_t)(kAttackWindowSeconds * rate);
+    if (attackA + window <= a.Frames())
+        c.attackLevelDb = std::fabs(tools::RmsDb(a, attackA, window) - tools::RmsDb(b, attackA, window));
+    if (note) {
+        // The first partial over the clip's body, as the clip generator measured it.
+        const double expect = tools::EqualTemperedHz(note);
+        const size_t start = (size_t)rate * 15 / 100, length = std::min<size_t>((size_t)rate * 2, a.Frames() - start);
+        const double pa = tools::MeasurePartial(a, start, length, expect);
+        const double pb = tools::MeasurePartial(b, start, length, expect);
+        c.pitchCents = std::fabs(1200.0 * std::log2(pb / pa));
+    }
+    if (c.attackShiftMs > kMaxAttackShiftMs || c.attackLevelDb > kMaxAttackLevelDb || c.pitchCents > kMaxPitchCents ||
+        !std::isfinite(c.pitchCents))
+        c.error = "attack moved " + std::to_string(c.attackShiftMs) + " ms, attack level " +
+                  std::to_string(c.attackLevelDb) + " dB, pitch " + std::to_string(c.pitchCents) + " cents";
+    return c;
+}
+
+bool Newer(const fs::path& source, const fs::path& output) {
+    std::error_code ec;
+    if (!fs::exists(output, ec)) return true;
+    return fs::last_write_time(source, ec) > fs::last_write_time(output, ec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: tonvale_web_pack NATIVE_ASSET_ROOT WEB_ASSET_ROOT [QUALITY]\n");
+        return 2;
+    }
+    const fs::path from = argv[1], to = argv[2];
+    const float quality = argc > 3 ? std::strtof(argv[3], nullptr) / 10.0f : 0.4f;
+    std::error_code ec;
+    if (!fs::is_directory(from, ec)) {
+        std::fprintf(stderr, "error: '%s' is not an asset root: build the native `assets` target first\n", argv[1]);
+        return 1;
+    }
+
+    // What the web root holds: each source with its output.
+    std::vector<std::pair<fs::path, fs::path>> clips, copies;
+    std::vector<fs::path> wanted;
+    for (const auto& entry : fs::recursive_directory_iterator(from)) {
+        if (!entry.is_regular_file()) continue;
+        const fs::path rel = fs::relative(entry.path(), from);
+        fs::path out = to / rel;
+        if (rel.extension() == ".wav") {
+            out.replace_extension(".ogg");
+            clips.emplace_back(entry.path(), out);
+        } else {
+            copies.emplace_back(entry.path(), out);
+        }
+        wanted.push_back(out);
+    }
+    // Whatever the native root no longer has goes from the web root too.
+    if (fs::is_directory(to, ec)) {
+        std::vector<fs::path> stale;
+        for (const auto& entry : fs::recursive_directory_iterator(to))
+            if (entry.is_regular_file() && std::find(wanted.begin(), wanted.end(), entry.path()) == wanted.end())
+                stale.push_back(entry.path());
+        for (const fs::path& p : stale) fs::remove(p, ec);
+    }
+    for (const auto& [src, out] : copies) {
+        if (!Newer(src, out)) continue;
+        fs::create_directories(out.parent_path(), ec);
+        fs::copy_file(src, out, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            std::fprintf(stderr, "error: cannot copy '%s': %s\n", src.c_str(), ec.message().c_str());
+            return 1;
+        }
+    }
+
+    // The clips, spread over a few threads.
+    std::atomic<size_t> next{0};
+    std::atomic<int> encoded{0};
+    std::mutex report;
+    std::vector<std::string> errors;
+    Check worst;
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < clips.size();) {
+            const auto& [src, out] = clips[i];
+            if (!Newer(src, out)) continue;
+            std::vector<uint8_t> bytes, ogg;
+            Wav wav;
+            std::string error;
+            Check check;
+            if (!ReadBytes(src, bytes) || !ReadWav(bytes, wav)) {
+                error = "not a 16-bit PCM WAV";
+            } else if (!EncodeOgg(wav, quality, ogg)) {
+                error = "the encoder refused it";
+            } else {
+                check = Compare(wav, ogg, NoteOf(src));
+                error = check.error;
+            }
+            std::error_code e;
+            if (error.empty()) {
+                fs::create_directories(out.parent_path(), e);
+                std::ofstream f(out, std::ios::binary);
+                f.write(reinterpret_cast<const char*>(ogg.data()), (std::streamsize)ogg.size());
+                if (!f) error = "cannot write '" + out.string() + "'";
+            }
+            std::lock_guard<std::mutex> lock(report);
+            if (!error.empty()) {
+                errors.push_back(src.string() + ": " + error);
+                continue;
+            }
+            ++encoded;
+            worst.attackShiftMs = std::max(worst.attackShiftMs, check.attackShiftMs);
+            worst.attackLevelDb = std::max(worst.attackLevelDb, check.attackLevelDb);
+            worst.pitchCents = std::max(worst.pitchCents, check.pitchCents);
+        }
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (std::thread& t : pool) t.join();
+
+    for (const std::string& e : errors) std::fprintf(stderr, "error: %s\n", e.c_str());
+    if (!errors.empty()) return 1;
+    uintmax_t bytes = 0;
+    for (const fs::path& p : wanted) bytes += fs::file_size(p, ec);
+    std::printf("web assets: %zu files, %.2f MB; %d clips encoded at quality %.1f "
+                "(worst: attack %.2f ms and %.2f dB, pitch %.2f cents)\n",
+                wanted.size(), bytes / 1e6, encoded.load(), quality * 10, worst.attackShiftMs, worst.attackLevelDb,
+                worst.pitchCents);
+    return 0;
+}

@@ -1,0 +1,69 @@
+# The web build, included by the top-level CMakeLists.txt under emscripten (preset `web`):
+# the same library of engine and components, with the browser backend instead of SDL's,
+# the program's web entry instead of main.cpp, the stb decoders compiled in (the native
+# build links Debian's libstb, which emscripten cannot), and the page. Output in the build
+# directory: tonvale.html, tonvale.js, tonvale.wasm and the asset bundle tonvale.data with
+# its loader tonvale-data.js.
+#
+# The asset bundle is made from a native build's asset root by that build's packing tool
+# (tools/web_pack.cpp): the clips compressed to Ogg Vorbis, everything else as it is.
+# Build the native `assets` and `tonvale_web_pack` targets first (scripts/web.sh does).
+
+set(TONVALE_NATIVE_BUILD "${CMAKE_SOURCE_DIR}/build/release" CACHE PATH
+    "The native build whose asset root and packing tool make the web bundle")
+set(TONVALE_OGG_QUALITY "4" CACHE STRING "Vorbis quality of the web clips (-1 to 10)")
+
+file(GLOB_RECURSE TONVALE_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*.cpp")
+list(FILTER TONVALE_SOURCES EXCLUDE REGEX ".*/src/app/main\\.cpp$")
+list(FILTER TONVALE_SOURCES EXCLUDE REGEX ".*/src/engine/platform/sdl/.*")
+list(FILTER TONVALE_SOURCES EXCLUDE REGEX ".*/src/app/web/.*")
+
+add_library(tonvale_lib STATIC ${TONVALE_SOURCES})
+target_include_directories(tonvale_lib PUBLIC "${CMAKE_SOURCE_DIR}/src" /usr/include/stb)
+# clang (emscripten's compiler) warns of `&` between booleans, which the renderer uses on
+# purpose where both sides are always evaluated; GCC, the native compiler, does not.
+target_compile_options(tonvale_lib PUBLIC ${TONVALE_WARNINGS} ${TONVALE_FLOAT_FLAGS} -Wno-bitwise-instead-of-logical)
+target_compile_definitions(tonvale_lib PUBLIC TONVALE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                              TONVALE_BUILD_ASSET_DIR="/assets")
+
+# The decoders' implementations, from the same stb headers the native build's libstb is
+# made of. Third-party code: its own warnings are not ours to fix.
+add_library(tonvale_stb STATIC "${CMAKE_SOURCE_DIR}/web/stb_implementations.c")
+target_include_directories(tonvale_stb PRIVATE /usr/include/stb)
+target_compile_options(tonvale_stb PRIVATE -w)
+
+file(GLOB TONVALE_WEB_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/app/web/*.cpp")
+add_executable(tonvale ${TONVALE_WEB_SOURCES})
+set_target_properties(tonvale PROPERTIES SUFFIX ".js")
+target_link_libraries(tonvale PRIVATE tonvale_lib tonvale_stb)
+target_link_options(tonvale PRIVATE
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
+  -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  -sEXPORTED_FUNCTIONS=_main,_tonvale_start,_tonvale_audio_pull,_tonvale_picture_pixels,_tonvale_picture_done,_tonvale_clip_samples,_tonvale_clip_done,_malloc
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString,FS
+  -sFORCE_FILESYSTEM=1)
+
+# The page itself.
+add_custom_command(TARGET tonvale POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_SOURCE_DIR}/web/tonvale.html"
+          "${CMAKE_BINARY_DIR}/tonvale.html"
+  VERBATIM)
+
+# The asset bundle: the packing tool writes the web asset root (it re-encodes only what
+# changed), then emscripten's file packager makes one download of it, mounted at /assets.
+set(TONVALE_WEB_ASSETS "${CMAKE_BINARY_DIR}/assets")
+set(TONVALE_PACK_TOOL "${TONVALE_NATIVE_BUILD}/tools/tonvale_web_pack")
+find_program(TONVALE_FILE_PACKAGER file_packager.py
+             PATHS "${EMSCRIPTEN_ROOT_PATH}/tools" /usr/share/emscripten/tools NO_DEFAULT_PATH)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_target(bundle ALL
+  COMMAND ${CMAKE_COMMAND} -DTOOL=${TONVALE_PACK_TOOL} -DFROM=${TONVALE_NATIVE_BUILD}/assets
+          -DTO=${TONVALE_WEB_ASSETS} -DQUALITY=${TONVALE_OGG_QUALITY}
+          -P "${CMAKE_SOURCE_DIR}/web/pack_assets.cmake"
+  COMMAND ${Python3_EXECUTABLE} ${TONVALE_FILE_PACKAGER} "${CMAKE_BINARY_DIR}/tonvale.data"
+          --preload "${TONVALE_WEB_ASSETS}@/assets" --js-output=${CMAKE_BINARY_DIR}/tonvale-data.js
+          --no-node
+  WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
+  COMMENT "Packing the web asset bundle"
+  VERBATIM)
