@@ -106,9 +106,9 @@ void GlRenderer::UseOffscreenScreen(int width, int height) {
     SetScreenTarget(d.offscreenFbo, width, height);
 }
 
-void GlRenderer::PrepareTextures(const std::vector<TextureHandle>& textures) {
+void GlRenderer::PrepareTextures(const std::vector<TextureHandle>& textures, const PictureWalk& walk) {
     const int before = stats_.uploads;
-    impl_->cache.PrepareGuiImages(textures, dropPixels_);
+    impl_->cache.PrepareGuiImages(textures, walk, dropPixels_);
     impl_->preparedUploads += stats_.uploads - before;
     stats_.uploads = before;
 }

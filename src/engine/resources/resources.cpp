@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -186,25 +189,172 @@ H Resources::Load(std::unordered_map<std::string, H>& cache, std::string_view pa
     return h;
 }
 
+namespace {
+
+// The largest picture side the store accepts: far above any texture a GPU takes, and
+// small enough that width * height * 4 cannot overflow.
+constexpr int kMaxPictureSide = 16384;
+
+// The size in a picture file's header, without decoding it; false when it is not a picture
+// stb_image can read or its size is out of range.
+bool PictureSize(const std::vector<uint8_t>& bytes, int& w, int& h) {
+    int n = 0;
+    if (bytes.empty() || !stbi_info_from_memory(bytes.data(), (int)bytes.size(), &w, &h, &n)) return false;
+    return w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide;
+}
+
+// Turns stb_image's rows (top row first) upside down where they are, so that no second
+// copy of the picture is ever made.
+void FlipRows(uint8_t* px, int w, int h) {
+    const size_t row = (size_t)w * 4;
+    std::vector<uint8_t> tmp(row);
+    for (int y = 0; y < h / 2; ++y) {
+        uint8_t* a = px + (size_t)y * row;
+        uint8_t* b = px + (size_t)(h - 1 - y) * row;
+        std::memcpy(tmp.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, tmp.data(), row);
+    }
+}
+
+// One pending picture's levels, decoded by stb_image (freed with stbi_image_free).
+struct DecodedPicture {
+    std::vector<uint8_t*> levels;
+    bool done = false;
+    void Free() {
+        for (uint8_t* p : levels) stbi_image_free(p);
+        levels.clear();
+    }
+};
+
+// Decodes level 0 and as much of the chain as decodes at its expected size. Runs on a
+// worker thread: it touches nothing but its own texture's files and the result.
+void DecodePending(const Texture& t, DecodedPicture& out) {
+    for (size_t k = 0; k < t.pendingFiles.size(); ++k) {
+        const std::vector<uint8_t>& f = t.pendingFiles[k];
+        int w = 0, h = 0, n = 0;
+        uint8_t* px = stbi_load_from_memory(f.data(), (int)f.size(), &w, &h, &n, 4);
+        if (!px || w != std::max(1, t.width >> k) || h != std::max(1, t.height >> k)) {
+            stbi_image_free(px);
+            break;
+        }
+        FlipRows(px, w, h);
+        out.levels.push_back(px);
+    }
+}
+
+}  // namespace
+
 TextureHandle Resources::LoadTexture(std::string_view path) {
     return Load(textures_, path, "texture", [&](const std::string& p) -> TextureHandle {
         std::vector<uint8_t> bytes;
         if (root_.empty() || !ReadFile(root_ + "/" + p + ".png", bytes)) return nullptr;
-        TextureHandle t = DecodeImage(bytes);
-        if (!t) return nullptr;
+        TextureHandle t;
+        if (deferTextureDecoding) {
+            t = std::make_shared<Texture>();
+            if (!PictureSize(bytes, t->width, t->height)) return nullptr;
+            t->pendingFiles.push_back(std::move(bytes));
+        } else {
+            t = DecodeImage(bytes);
+            if (!t) return nullptr;
+        }
         // The build's mip chain, "<path>@1.png" and on, each half the size of the last.
         for (int k = 1; ReadFile(root_ + "/" + p + "@" + std::to_string(k) + ".png", bytes); ++k) {
-            TextureHandle level = DecodeImage(bytes);
-            if (!level || level->width != std::max(1, t->width >> k) || level->height != std::max(1, t->height >> k)) {
+            const int w = std::max(1, t->width >> k), h = std::max(1, t->height >> k);
+            int fw = 0, fh = 0;
+            TextureHandle level;
+            const bool fits = deferTextureDecoding ? PictureSize(bytes, fw, fh) && fw == w && fh == h
+                                                   : (level = DecodeImage(bytes)) && level->width == w && level->height == h;
+            if (!fits) {
                 Warn("mip level " + std::to_string(k) + " of '" + p + "' is not half the size of the one before");
                 t->levels.clear();
+                if (!t->pendingFiles.empty()) t->pendingFiles.resize(1);
                 break;
             }
-            t->levels.push_back(std::move(level->rgba));
+            if (deferTextureDecoding)
+                t->pendingFiles.push_back(std::move(bytes));
+            else
+                t->levels.push_back(std::move(level->rgba));
         }
         if (keepTextureFiles) ReadFile(root_ + "/" + p + ".png", t->file);
         return t;
     });
+}
+
+int Resources::DecodeThreads() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return 0;
+#else
+    return (int)std::min(4u, std::thread::hardware_concurrency());
+#endif
+}
+
+void Resources::DecodeTextures(const std::vector<TextureHandle>& textures, const PictureUse& use, int threads) {
+    std::vector<Texture*> pending;
+    for (const TextureHandle& t : textures)
+        if (t && !t->pendingFiles.empty()) pending.push_back(t.get());
+    std::vector<DecodedPicture> decoded(pending.size());
+    std::mutex m;
+    std::condition_variable changed;
+    size_t claimed = 0, used = 0;  // pictures taken by a worker, pictures handed to `use`
+    const size_t ahead = (size_t)std::max(1, threads) + 1;
+    auto worker = [&] {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(m);
+            changed.wait(lock, [&] { return claimed == pending.size() || claimed < used + ahead; });
+            if (claimed == pending.size()) return;
+            const size_t i = claimed++;
+            lock.unlock();
+            DecodedPicture d;
+            DecodePending(*pending[i], d);
+            lock.lock();
+            decoded[i] = std::move(d);
+            decoded[i].done = true;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    const int count = std::min<int>(threads, (int)pending.size());
+    for (int i = 0; i < count; ++i) workers.emplace_back(worker);
+
+    std::vector<const uint8_t*> levels;
+    size_t next = 0;  // the next pending picture
+    for (const TextureHandle& handle : textures) {
+        if (!handle) continue;
+        Texture& t = *handle;
+        levels.clear();
+        if (t.pendingFiles.empty()) {
+            if (t.width <= 0 || t.height <= 0 || t.rgba.size() < (size_t)t.width * t.height * 4) continue;
+            levels.push_back(t.rgba.data());
+            for (const std::vector<uint8_t>& l : t.levels) levels.push_back(l.data());
+            use(t, levels);
+            continue;
+        }
+        const size_t i = next++;
+        if (workers.empty()) {
+            DecodePending(t, decoded[i]);
+        } else {
+            std::unique_lock<std::mutex> lock(m);
+            changed.wait(lock, [&] { return decoded[i].done; });
+        }
+        DecodedPicture d = std::move(decoded[i]);
+        const size_t planned = t.pendingFiles.size();
+        if (keepTextureFiles && t.file.empty()) t.file = std::move(t.pendingFiles[0]);
+        std::vector<std::vector<uint8_t>>().swap(t.pendingFiles);
+        if (d.levels.empty()) {
+            Warn("cannot decode texture '" + t.path + "'");
+            t.width = t.height = 0;
+        } else {
+            if (d.levels.size() < planned) Warn("the mip chain of '" + t.path + "' does not decode");
+            levels.assign(d.levels.begin(), d.levels.end());
+            use(t, levels);
+        }
+        d.Free();
+        std::lock_guard<std::mutex> lock(m);
+        ++used;
+        changed.notify_all();
+    }
+    for (std::thread& w : workers) w.join();
 }
 
 std::vector<TextureHandle> Resources::LoadedTextures() const {

@@ -43,6 +43,25 @@ public:
     // first frame).
     std::vector<TextureHandle> LoadedTextures() const;
     size_t TextureCount() const { return textures_.size(); }
+    // Off: LoadTexture decodes a picture at once. On (the run loop), it reads the files and
+    // checks their sizes only, and DecodeTextures decodes them on a few threads when the
+    // renderer uploads the loading scene's pictures, so that no picture waits for the one
+    // before it and none is held in memory longer than its upload takes.
+    bool deferTextureDecoding = false;
+    // A picture's pixels as DecodeTextures hands them over: level 0, then its chain, level
+    // k max(1, width >> k) x max(1, height >> k), RGBA8 bottom row first.
+    using PictureUse = std::function<void(Texture&, const std::vector<const uint8_t*>& levels)>;
+    // Hands every picture of `textures` that has pixels, decoded or pending, to `use` on the
+    // calling thread, in list order. Pending ones are decoded on up to `threads` worker
+    // threads, at most a few pictures ahead of `use`, and their pixels are freed when `use`
+    // returns (the texture keeps none unless `use` copies them). One whose level 0 does not
+    // decode is left empty (0 x 0, drawn as the plain white texture) and warned about; one
+    // whose chain does not is handed over with level 0 alone.
+    void DecodeTextures(const std::vector<TextureHandle>& textures, const PictureUse& use,
+                        int threads = DecodeThreads());
+    // Worker threads for decoding: a few, fewer on a small machine, none without threads.
+    static int DecodeThreads();
+
     // Keep each texture's compressed file in Texture::file, for a platform that may lose
     // its GL context after the renderer dropped the pixels.
     bool keepTextureFiles = false;
