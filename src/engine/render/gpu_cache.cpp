@@ -116,29 +116,39 @@ int Levels(const Texture& t) {
 
 const uint8_t* LevelPixels(const Texture& t, int level) { return level == 0 ? t.rgba.data() : t.levels[level - 1].data(); }
 
-// Uploads a w x h picture into the bound array at (x, y) of a layer with a border of
-// `border` texels that repeats the picture's edge texels.
+// Uploads a w x h picture into the bound array at (x, y) of a layer, straight from its
+// pixels, then a border of `border` texels around it that repeats its edge texels (in
+// strips, so that no second copy of a large picture is made).
 void PutPicture(int level, int layer, int x, int y, int w, int h, const uint8_t* rgba, int border,
                 std::vector<uint8_t>& scratch) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (border == 0) {
-        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, x, y, layer, w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        return;
-    }
-    const int pw = w + 2 * border, ph = h + 2 * border;
-    scratch.resize((size_t)pw * ph * 4);
-    for (int py = 0; py < ph; ++py) {
-        const int sy = std::clamp(py - border, 0, h - 1);
-        uint8_t* row = &scratch[(size_t)py * pw * 4];
-        const uint8_t* src = rgba + (size_t)sy * w * 4;
-        for (int b = 0; b < border; ++b) {
-            std::memcpy(row + (size_t)b * 4, src, 4);
-            std::memcpy(row + (size_t)(border + w + b) * 4, src + (size_t)(w - 1) * 4, 4);
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, x, y, layer, w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    if (border == 0) return;
+    const int b = border, pw = w + 2 * b;
+    // Below and above: the first and last rows, widened by their end texels.
+    for (int side = 0; side < 2; ++side) {
+        const uint8_t* src = rgba + (size_t)(side ? h - 1 : 0) * w * 4;
+        scratch.resize((size_t)pw * b * 4);
+        for (int r = 0; r < b; ++r) {
+            uint8_t* row = &scratch[(size_t)r * pw * 4];
+            for (int i = 0; i < b; ++i) {
+                std::memcpy(row + (size_t)i * 4, src, 4);
+                std::memcpy(row + (size_t)(b + w + i) * 4, src + (size_t)(w - 1) * 4, 4);
+            }
+            std::memcpy(row + (size_t)b * 4, src, (size_t)w * 4);
         }
-        std::memcpy(row + (size_t)border * 4, src, (size_t)w * 4);
+        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, x - b, side ? y + h : y - b, layer, pw, b, 1, GL_RGBA,
+                        GL_UNSIGNED_BYTE, scratch.data());
     }
-    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, x - border, y - border, layer, pw, ph, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                    scratch.data());
+    // Left and right: each row's end texel.
+    for (int side = 0; side < 2; ++side) {
+        scratch.resize((size_t)b * h * 4);
+        for (int r = 0; r < h; ++r)
+            for (int i = 0; i < b; ++i)
+                std::memcpy(&scratch[((size_t)r * b + i) * 4], rgba + ((size_t)r * w + (side ? w - 1 : 0)) * 4, 4);
+        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, side ? x + w : x - b, y, layer, b, h, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                        scratch.data());
+    }
 }
 
 void DropPixels(Texture& t) {
@@ -426,7 +436,7 @@ void GpuCache::PrepareGuiImages(const std::vector<TextureHandle>& textures, cons
         } else if (levels > 1 && sizes[{t->width, t->height}] >= kSharedSizeArray) {
             p.kind = Kind::SizeArray;
             bySize.push_back(t.get());
-        } else if (levels >= kCellLevels && t->width % kCell == 0 && t->height % kCell == 0) {
+        } else if (levels > 1 && t->width % kCell == 0 && t->height % kCell == 0) {
             p.kind = Kind::Cells;
             cells.push_back(t.get());
         } else if (levels == 1) {
