@@ -518,9 +518,9 @@ protected:
             }
         stbi_write_png((root_ / (name + ".png")).c_str(), w, h, 4, px.data(), w * 4);
     }
-    void Prepare(int threads) {
+    void Prepare() {
         renderer_->PrepareTextures(ctx_->resources.LoadedTextures(), [&](const auto& list, const auto& use) {
-            ctx_->resources.DecodeTextures(list, use, threads);
+            ctx_->resources.DecodeTextures(list, use);
         });
     }
     std::filesystem::path root_;
@@ -533,6 +533,7 @@ TEST_F(DeferredPictures, AreReadAtLoadAndDecodedAsTheyGoUpWithTheirChains) {
         SetCurrent(ctx_.get());
         ctx_->resources.SetRoot(root_.string());
         ctx_->resources.deferTextureDecoding = true;
+        ctx_->resources.decodeThreads = threads;
         // Level 0 red below and blue above; its chain green, then down to 1 x 1 white.
         Write("Picture", 32, 32, kRed, kBlue);
         Write("Picture@1", 16, 16, kGreen, kGreen);
@@ -546,7 +547,7 @@ TEST_F(DeferredPictures, AreReadAtLoadAndDecodedAsTheyGoUpWithTheirChains) {
         EXPECT_EQ(t->height, 32);
         EXPECT_TRUE(t->rgba.empty()) << "not decoded at load";
         EXPECT_EQ(t->MipLevels(), 6);
-        Prepare(threads);
+        Prepare();
         EXPECT_TRUE(t->rgba.empty() && t->pendingFiles.empty()) << threads << " threads";
         ctx_->gui.DrawTexture(Rect{0, 0, 32, 32}, t);
         ctx_->gui.DrawTexture(Rect{40, 0, 16, 16}, t);
@@ -572,7 +573,7 @@ TEST_F(DeferredPictures, AFileThatOnlyLooksRightIsLeftEmptyAndDrawnWhite) {
     TextureHandle good = ctx_->resources.LoadTexture("Good"), broken = ctx_->resources.LoadTexture("Broken");
     ASSERT_TRUE(good && broken);
     EXPECT_EQ(good->MipLevels(), 1);
-    Prepare(2);
+    Prepare();
     EXPECT_EQ(broken->width, 0);
     ctx_->gui.DrawTexture(Rect{0, 0, 16, 16}, good);
     ctx_->gui.DrawTexture(Rect{16, 0, 16, 16}, broken);

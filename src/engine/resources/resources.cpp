@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <list>
+#include <unordered_set>
 
 #include <unistd.h>
 
@@ -220,7 +222,6 @@ void FlipRows(uint8_t* px, int w, int h) {
 // One pending picture's levels, decoded by stb_image (freed with stbi_image_free).
 struct DecodedPicture {
     std::vector<uint8_t*> levels;
-    bool done = false;
     void Free() {
         for (uint8_t* p : levels) stbi_image_free(p);
         levels.clear();
@@ -244,6 +245,107 @@ void DecodePending(const Texture& t, DecodedPicture& out) {
 }
 
 }  // namespace
+
+// Decodes queued pictures on worker threads, at most `ahead` of them decoded or under
+// way and not yet taken, so that the pictures held decoded stay few whatever the scene.
+class PictureDecodePool {
+public:
+    PictureDecodePool(int threads) : threads_(threads), ahead_(std::max(1, threads)) {}
+    ~PictureDecodePool() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& w : workers_) w.join();
+        for (Job& j : jobs_) j.decoded.Free();
+    }
+
+    void Queue(const TextureHandle& t) {
+        std::lock_guard<std::mutex> lock(m_);
+        if (!known_.insert(t.get()).second) return;
+        jobs_.push_back({t, Job::Queued, {}});
+        if ((int)workers_.size() < threads_) workers_.emplace_back([this] { Work(); });
+        changed_.notify_all();
+    }
+
+    // One picture of `wanted` with its levels: one decoded already, else one under way
+    // (waited for), else one still queued (decoded here); nullptr when none is queued.
+    Texture* Take(const std::unordered_set<Texture*>& wanted, DecodedPicture& out) {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            bool underWay = false;
+            for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
+                if (!wanted.count(it->texture.get()) || it->state != Job::Done) continue;
+                return Finish(it, out);
+            }
+            for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
+                if (!wanted.count(it->texture.get())) continue;
+                if (it->state == Job::Working) underWay = true;
+                if (it->state != Job::Queued) continue;
+                it->state = Job::Working;
+                ++busy_;
+                lock.unlock();
+                DecodedPicture d;
+                DecodePending(*it->texture, d);
+                lock.lock();
+                it->decoded = std::move(d);
+                return Finish(it, out);
+            }
+            if (!underWay) return nullptr;
+            changed_.wait(lock);
+        }
+    }
+
+private:
+    struct Job {
+        TextureHandle texture;
+        enum { Queued, Working, Done } state;
+        DecodedPicture decoded;
+    };
+
+    Texture* Finish(std::list<Job>::iterator it, DecodedPicture& out) {
+        Texture* t = it->texture.get();
+        out = std::move(it->decoded);
+        known_.erase(t);
+        jobs_.erase(it);
+        --busy_;
+        changed_.notify_all();
+        return t;
+    }
+
+    void Work() {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            auto next = jobs_.end();
+            changed_.wait(lock, [&] {
+                if (stop_) return true;
+                if (busy_ >= ahead_) return false;
+                next = std::find_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.state == Job::Queued; });
+                return next != jobs_.end();
+            });
+            if (stop_) return;
+            next->state = Job::Working;
+            ++busy_;
+            lock.unlock();
+            DecodedPicture d;
+            DecodePending(*next->texture, d);
+            lock.lock();
+            next->decoded = std::move(d);
+            next->state = Job::Done;
+            changed_.notify_all();
+        }
+    }
+
+    const int threads_, ahead_;
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::list<Job> jobs_;  // in the order of loading; std::list keeps iterators of other jobs valid
+    std::unordered_set<Texture*> known_;
+    int busy_ = 0;  // jobs under way or decoded and not taken
+    bool stop_ = false;
+    std::vector<std::thread> workers_;
+};
 
 TextureHandle Resources::LoadTexture(std::string_view path) {
     return Load(textures_, path, "texture", [&](const std::string& p) -> TextureHandle {
@@ -277,6 +379,11 @@ TextureHandle Resources::LoadTexture(std::string_view path) {
                 t->levels.push_back(std::move(level->rgba));
         }
         if (keepTextureFiles) ReadFile(root_ + "/" + p + ".png", t->file);
+        if (!t->pendingFiles.empty()) {
+            // Decoding starts now, while the scene goes on loading.
+            if (!decoder_) decoder_ = std::make_unique<PictureDecodePool>(decodeThreads);
+            decoder_->Queue(t);
+        }
         return t;
     });
 }
@@ -289,55 +396,32 @@ int Resources::DecodeThreads() {
 #endif
 }
 
-void Resources::DecodeTextures(const std::vector<TextureHandle>& textures, const PictureUse& use, int threads) {
-    std::vector<Texture*> pending;
-    for (const TextureHandle& t : textures)
-        if (t && !t->pendingFiles.empty()) pending.push_back(t.get());
-    std::vector<DecodedPicture> decoded(pending.size());
-    std::mutex m;
-    std::condition_variable changed;
-    size_t claimed = 0, used = 0;  // pictures taken by a worker, pictures handed to `use`
-    const size_t ahead = (size_t)std::max(1, threads) + 1;
-    auto worker = [&] {
-        for (;;) {
-            std::unique_lock<std::mutex> lock(m);
-            changed.wait(lock, [&] { return claimed == pending.size() || claimed < used + ahead; });
-            if (claimed == pending.size()) return;
-            const size_t i = claimed++;
-            lock.unlock();
-            DecodedPicture d;
-            DecodePending(*pending[i], d);
-            lock.lock();
-            decoded[i] = std::move(d);
-            decoded[i].done = true;
-            changed.notify_all();
-        }
-    };
-    std::vector<std::thread> workers;
-    const int count = std::min<int>(threads, (int)pending.size());
-    for (int i = 0; i < count; ++i) workers.emplace_back(worker);
+Resources::Resources() = default;
+Resources::~Resources() = default;
 
+void Resources::DecodeTextures(const std::vector<TextureHandle>& textures, const PictureUse& use) {
+    std::unordered_set<Texture*> wanted;
     std::vector<const uint8_t*> levels;
-    size_t next = 0;  // the next pending picture
     for (const TextureHandle& handle : textures) {
         if (!handle) continue;
         Texture& t = *handle;
-        levels.clear();
-        if (t.pendingFiles.empty()) {
-            if (t.width <= 0 || t.height <= 0 || t.rgba.size() < (size_t)t.width * t.height * 4) continue;
-            levels.push_back(t.rgba.data());
-            for (const std::vector<uint8_t>& l : t.levels) levels.push_back(l.data());
-            use(t, levels);
+        if (!t.pendingFiles.empty()) {
+            if (!decoder_) decoder_ = std::make_unique<PictureDecodePool>(decodeThreads);
+            decoder_->Queue(handle);
+            wanted.insert(&t);
             continue;
         }
-        const size_t i = next++;
-        if (workers.empty()) {
-            DecodePending(t, decoded[i]);
-        } else {
-            std::unique_lock<std::mutex> lock(m);
-            changed.wait(lock, [&] { return decoded[i].done; });
-        }
-        DecodedPicture d = std::move(decoded[i]);
+        if (t.width <= 0 || t.height <= 0 || t.rgba.size() < (size_t)t.width * t.height * 4) continue;
+        levels.assign(1, t.rgba.data());
+        for (const std::vector<uint8_t>& l : t.levels) levels.push_back(l.data());
+        use(t, levels);
+    }
+    while (!wanted.empty()) {
+        DecodedPicture d;
+        Texture* picture = decoder_->Take(wanted, d);
+        if (!picture) break;
+        Texture& t = *picture;
+        wanted.erase(picture);
         const size_t planned = t.pendingFiles.size();
         if (keepTextureFiles && t.file.empty()) t.file = std::move(t.pendingFiles[0]);
         std::vector<std::vector<uint8_t>>().swap(t.pendingFiles);
@@ -350,11 +434,7 @@ void Resources::DecodeTextures(const std::vector<TextureHandle>& textures, const
             use(t, levels);
         }
         d.Free();
-        std::lock_guard<std::mutex> lock(m);
-        ++used;
-        changed.notify_all();
     }
-    for (std::thread& w : workers) w.join();
 }
 
 std::vector<TextureHandle> Resources::LoadedTextures() const {
