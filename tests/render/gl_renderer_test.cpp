@@ -583,4 +583,36 @@ TEST_F(DeferredPictures, AFileThatOnlyLooksRightIsLeftEmptyAndDrawnWhite) {
     ASSERT_EQ(ctx_->resources.warnings.size(), 2u);
 }
 
+TEST_F(GlRendererTest, AnOpaquePlainWhiteBackgroundIsAClearOfTheSameBytes) {
+    // Over the whole target with an opaque tint, a draw of plain white becomes a clear;
+    // a white picture too large to be looked at is drawn through the GUI shader, and both
+    // give every pixel the same bytes. Translucent or partial draws stay draws.
+    auto large = Resources::CreateTexture(80, 80);
+    struct Case {
+        Rect rect;
+        Color tint;
+        int clears;
+    };
+    const Case cases[] = {{{0, 0, kW, kH}, {0.2f, 0.45f, 0.7f, 1}, 1},
+                          {{-4, -4, kW + 8, kH + 8}, {1, 1, 1, 1}, 1},
+                          {{0, 0, kW, kH}, {0.2f, 0.45f, 0.7f, 0.5f}, 0},
+                          {{0, 1, kW, kH - 1}, {0.2f, 0.45f, 0.7f, 1}, 0}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> drawn;
+        for (bool plain : {false, true}) {
+            ctx_->gui.color = {1, 0, 0, 1};
+            ctx_->gui.DrawTexture(Rect{0, 0, kW, kH}, ctx_->gui.PlainWhite());  // red beneath
+            ctx_->gui.color = c.tint;
+            ctx_->gui.DrawTexture(c.rect, plain ? ctx_->gui.PlainWhite() : large);
+            Render();
+            EXPECT_EQ(renderer_->Stats().clears, 1 + (plain ? c.clears : 0)) << plain;
+            if (plain)
+                EXPECT_EQ(pixels_, drawn) << "tint " << c.tint.r << ", " << c.tint.a;
+            else
+                drawn = pixels_;
+        }
+    }
+    ctx_->gui.color = {1, 1, 1, 1};
+}
+
 }  // namespace

@@ -23,6 +23,7 @@ struct RenderStats {
     int drawCalls = 0;     // glDraw* calls of the last frame
     int guiDraws = 0;      // GUI texture draws executed (before batching)
     int skipped = 0;       // draws skipped because they could change no pixel
+    int clears = 0;        // opaque full-target draws of plain white done as clears
     int uploads = 0;       // texture and mesh uploads of the last frame
     bool drew = false;     // false: the frame equalled the last one drawn and was skipped
 };

@@ -151,6 +151,15 @@ void PutPicture(int level, int layer, int x, int y, int w, int h, const uint8_t*
     }
 }
 
+// Whether a small picture is opaque white throughout, so that a draw of it that covers
+// the target with an opaque tint can be a clear (large pictures are not looked at).
+bool OpaqueWhite(const uint8_t* rgba, int w, int h) {
+    if ((long)w * h > 64 * 64) return false;
+    for (long i = 0; i < (long)w * h * 4; ++i)
+        if (rgba[i] != 255) return false;
+    return true;
+}
+
 void DropPixels(Texture& t) {
     std::vector<uint8_t>().swap(t.rgba);
     std::vector<std::vector<uint8_t>>().swap(t.levels);
@@ -214,6 +223,7 @@ const GuiImage* GpuCache::GuiImageFor(const Texture* t) {
     for (int k = 0; k < levels; ++k)
         PutPicture(k, 0, 0, 0, std::max(1, t->width >> k), std::max(1, t->height >> k), LevelPixels(*t, k), 0, scratch);
     g.linear = t->linearFilter;
+    g.opaqueWhite = OpaqueWhite(t->rgba.data(), t->width, t->height);
     g.levels = levels;
     g.mipmapped = levels > 1;
     g.version = t->version;
@@ -532,6 +542,7 @@ void GpuCache::PrepareGuiImages(const std::vector<TextureHandle>& textures, cons
         }
         UploadLevels(p.image, levels);
         GuiImage g = p.image;
+        g.opaqueWhite = OpaqueWhite(levels[0], t.width, t.height);
         g.mipmapped = g.levels > 1;
         g.version = t.version;
         g.lastUsed = state_.frame;

@@ -52,6 +52,7 @@ struct GuiImage {
     int border = 0;                        // texels around the region at level 0 that repeat its edges
     int levels = 1;                        // levels of the array
     bool linear = true, mipmapped = false;
+    bool opaqueWhite = false;  // every texel opaque white (the plain white texture and its like)
     uint32_t version = 0;
     int width = 0, height = 0;
     int lastUsed = 0;
