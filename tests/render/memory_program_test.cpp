@@ -18,6 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Sanitizers keep memory of their own (shadow, quarantine): these figures are the
+// release build's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 bool HaveAssets() {
     const fs::path assets = TONVALE_BUILD_ASSET_DIR;
     return fs::exists(assets / (Tonvale::INSTRUMENT::ClipPath(36) + ".wav")) &&
@@ -30,6 +38,7 @@ long PeakKb(std::vector<std::string> args) {
 }
 
 TEST(ProgramMemory, AnIntroOfSixHundredFramesPeaksWithinTwentyMegabytesOfOneOfSixty) {
+    if (kSanitized) GTEST_SKIP() << "memory figures are the release build's";
     if (!HaveAssets()) GTEST_SKIP() << "no generated assets";
     const long short60 = PeakKb({"--frames", "60"});
     const long long600 = PeakKb({"--frames", "600"});
@@ -39,6 +48,7 @@ TEST(ProgramMemory, AnIntroOfSixHundredFramesPeaksWithinTwentyMegabytesOfOneOfSi
 }
 
 TEST(ProgramMemory, AGameSceneWithSeventeenVoicesStaysUnderItsBound) {
+    if (kSanitized) GTEST_SKIP() << "memory figures are the release build's";
     if (!HaveAssets()) GTEST_SKIP() << "no generated assets";
     // Seventeen taps, four frames apart, on white and black keys of the 1600 x 1000
     // screen at the starting zoom: the pool then holds 17 sounding voices.
