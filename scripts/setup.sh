@@ -13,11 +13,13 @@ targets=()
 for t in "$@"; do targets+=(--target "$t"); done
 
 packages=(build-essential cmake pkg-config git libsdl2-dev libstb-dev libgles-dev libegl-dev
-          libgl1-mesa-dri libcairo2-dev libsamplerate0-dev googletest libgtest-dev
-          libbenchmark-dev fonts-dejavu-core)
+          libgl1-mesa-dri libcairo2-dev libsamplerate0-dev libpng-dev libvorbis-dev zlib1g-dev
+          googletest libgtest-dev libbenchmark-dev fonts-dejavu-core)
 # The web build: the compiler, the Ogg Vorbis encoder of its asset bundle, the browser
 # of its test.
 [ "$preset" = web ] && packages+=(emscripten libvorbis-dev chromium)
+# The fuzzers are built with clang and its libFuzzer runtime.
+if [ "$preset" = fuzz ]; then packages+=(clang libclang-rt-14-dev); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

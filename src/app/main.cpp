@@ -41,10 +41,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (!app::CheckOutputs(o, error)) return Fail(2, error);
+
     engine::RunConfig config;
     if (!o.script.empty()) {
         std::vector<uint8_t> bytes;
-        if (!engine::ReadFile(o.script, bytes)) return Fail(2, "option --script: cannot read '" + o.script + "'");
+        std::string why;
+        if (!engine::ReadFile(o.script, bytes, app::kMaxScriptBytes, &why))
+            return Fail(2, "option --script: cannot read " + app::Quoted(o.script) + ": it " + why);
         std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         if (!app::ParseScript(text, config.script, error)) return Fail(2, error);
     }
@@ -54,7 +58,7 @@ int main(int argc, char** argv) {
     if (!o.scene.empty() && !ctx.HasScene(o.scene)) {
         std::string names;
         for (const std::string& n : ctx.SceneNames()) names += (names.empty() ? "'" : ", '") + n + "'";
-        return Fail(2, "option --scene: no scene named '" + o.scene + "' (scenes: " + names + ")");
+        return Fail(2, "option --scene: no scene named " + app::Quoted(o.scene) + " (scenes: " + names + ")");
     }
 
     const std::string root = o.assets.empty() ? engine::Resources::DefaultRoot() : o.assets;

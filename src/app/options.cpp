@@ -1,11 +1,18 @@
-// The command line and the pointer-input scripts.
+// The command line, the pointer-input scripts, and the check that the run's output files
+// can be written.
 #include "app/options.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace app {
 
@@ -24,8 +31,6 @@ bool ParseFloat(std::string_view s, float& out) {
     out = std::strtof(copy.c_str(), &end);
     return end == copy.c_str() + copy.size() && std::isfinite(out);
 }
-
-std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
 constexpr int kScriptFingers = 10;
 
@@ -49,6 +54,31 @@ int KeyCode(std::string_view name) {
 }
 
 }  // namespace
+
+std::string Quoted(std::string_view s) {
+    std::string q;
+    q.reserve(s.size() + 2);
+    q += '\'';
+    for (char c : s) {
+        const auto u = (unsigned char)c;
+        if (c == '\n') {
+            q += "\\n";
+        } else if (c == '\r') {
+            q += "\\r";
+        } else if (c == '\t') {
+            q += "\\t";
+        } else if (u < 0x20 || u == 0x7F) {
+            const char* hex = "0123456789abcdef";
+            q += "\\x";
+            q += hex[u >> 4];
+            q += hex[u & 15];
+        } else {
+            q += c;
+        }
+    }
+    q += '\'';
+    return q;
+}
 
 std::string HelpText() {
     return "usage: tonvale [options]\n"
@@ -225,6 +255,66 @@ bool ParseScript(std::string_view text, std::vector<engine::ScriptEvent>& events
     }
     std::stable_sort(events.begin(), events.end(),
                      [](const engine::ScriptEvent& a, const engine::ScriptEvent& b) { return a.frame < b.frame; });
+    return true;
+}
+
+namespace {
+
+// Whether the run will be able to write `path`, found out without changing anything that
+// is there: an existing file is opened for writing without truncating it; for a new one
+// a probe file is made and removed again, the only test that holds for every user,
+// permission scheme and read-only mount.
+bool CanWrite(const std::string& path, std::string& why) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (fs::is_directory(status)) {
+        why = "it is a directory";
+        return false;
+    }
+    int fd = -1;
+    bool probe = false;
+    if (fs::exists(status)) {
+        // Non-blocking: a pipe without a reader answers at once instead of waiting.
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    } else {
+        const fs::path p(path);
+        const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+        const fs::file_status f = fs::status(folder, ec);
+        if (!fs::exists(f)) {
+            why = "there is no folder " + Quoted(folder.string());
+            return false;
+        }
+        if (!fs::is_directory(f)) {
+            why = Quoted(folder.string()) + " is not a folder";
+            return false;
+        }
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        probe = true;
+    }
+    if (fd < 0) {
+        why = std::string("it cannot be written (") + std::strerror(errno) + ")";
+        return false;
+    }
+    ::close(fd);
+    if (probe) ::unlink(path.c_str());
+    return true;
+}
+
+}  // namespace
+
+bool CheckOutputs(const Options& o, std::string& error) {
+    std::vector<std::pair<const char*, std::string>> outputs;
+    for (const engine::Screenshot& s : o.screenshots) outputs.emplace_back("--screenshot", s.path);
+    if (!o.audioOut.empty()) outputs.emplace_back("--audio-out", o.audioOut);
+    if (!o.trace.empty()) outputs.emplace_back("--trace", o.trace);
+    for (const auto& [option, path] : outputs) {
+        std::string why;
+        if (!CanWrite(path, why)) {
+            error = std::string("option ") + option + ": cannot write " + Quoted(path) + ": " + why;
+            return false;
+        }
+    }
     return true;
 }
 

@@ -104,4 +104,19 @@ TEST(Options, ScriptLinesNameAFingerOrAComputerKey) {
     }
 }
 
+// Control characters in a bad value are written out, so that an error stays one line.
+TEST(Options, ErrorsStayOneLineWhateverTheInput) {
+    const char* argv[] = {"tonvale", "--bogus\nnext\x01"};
+    app::Options o;
+    std::string error;
+    EXPECT_FALSE(app::ParseOptions(2, argv, o, error));
+    EXPECT_EQ(error, "unknown option '--bogus\\nnext\\x01' (see --help)");
+    std::vector<engine::ScriptEvent> events;
+    EXPECT_FALSE(app::ParseScript("1 down 2\x7f 3\r\n", events, error));
+    EXPECT_EQ(error, "script:1: bad x '2\\x7f'");
+    EXPECT_FALSE(app::ParseScript("1 down\t3\n", events, error));
+    EXPECT_EQ(error.rfind("script:1: expected", 0), 0u) << error;
+    EXPECT_NE(error.find(", got '1 down\\t3'"), std::string::npos) << error;
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
 // The tonvale program, run as it is built: headless on the test scene with a script,
 // checking the PNG pixels where the scene draws, the WAV (silence until the tap, a
-// 440 Hz tone from the tap on) and the trace; option and script errors; --help.
+// 440 Hz tone from the tap on) and the trace; option, script and output-path errors;
+// --help.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -141,6 +144,8 @@ TEST_F(ProgramTest, BadOptionsAndScriptsStopBeforeAnythingRuns) {
     std::string badScript = Write("bad.txt", "# fine\n10 down 1 2\n11 press 3 4\n");
     std::string badFrame = Write("badframe.txt", "x down 1 2\n");
     std::string shortLine = Write("short.txt", "\n\n5 up 1\n");
+    const std::string folder = dir_.string();
+    const std::string missing = Path("missing");
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -161,6 +166,16 @@ TEST_F(ProgramTest, BadOptionsAndScriptsStopBeforeAnythingRuns) {
         {{"--script", badScript}, "script:3: unknown event 'press'"},
         {{"--script", badFrame}, "script:1: bad frame 'x'"},
         {{"--script", shortLine}, "script:3: expected 'FRAME down|move|up X Y'"},
+        // A directory as the script once aborted the program (its size read as 2^63 - 1).
+        {{"--script", folder}, "option --script: cannot read '" + folder + "': it is a directory"},
+        // Every output path is checked before the run: a screenshot into a missing folder
+        // once only warned at the end and exited 0.
+        {{"--screenshot", "1:" + missing + "/b.png"},
+         "option --screenshot: cannot write '" + missing + "/b.png': there is no folder '" + missing + "'"},
+        {{"--audio-out", missing + "/out.wav"}, "option --audio-out: cannot write '" + missing + "/out.wav': there is no folder"},
+        {{"--trace", missing + "/t.jsonl"}, "option --trace: cannot write '" + missing + "/t.jsonl': there is no folder"},
+        {{"--trace", badScript + "/t.jsonl"}, "'" + badScript + "' is not a folder"},
+        {{"--audio-out", folder}, "option --audio-out: cannot write '" + folder + "': it is a directory"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--headless", "--frames", "2", "--assets", assets_.string(),
@@ -172,6 +187,26 @@ TEST_F(ProgramTest, BadOptionsAndScriptsStopBeforeAnythingRuns) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
         EXPECT_FALSE(fs::exists(Path("shot.png"))) << "nothing ran for " << c.message;
     }
+}
+
+// An output file that is there but may not be written is refused at start and left as
+// it is. Root may write anything, so then the program runs as the unprivileged user.
+TEST_F(ProgramTest, AnOutputFileThatCannotBeWrittenIsRefusedAtStart) {
+    const std::string locked = Write("locked.jsonl", "kept\n");
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    std::string prefix;
+    if (geteuid() == 0) {
+        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        fs::permissions(dir_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        if (Tonvale({"--help"}, prefix).status != 0) GTEST_SKIP() << "cannot run the program as an unprivileged user";
+    }
+    Outcome r = Tonvale({"--headless", "--frames", "1", "--assets", assets_.string(), "--trace", locked}, prefix);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("option --trace: cannot write '" + locked + "': it cannot be written (Permission denied)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(Slurp(locked), "kept\n");
 }
 
 TEST_F(ProgramTest, AMissingAssetRootIsNamed) {

@@ -123,7 +123,10 @@ TEST(Frame, RemovalDuringAWalkTakesEffectAtTheEndOfTheFrame) {
     Remover* r = nullptr;
     e.Build([&](Scene& s) {
         SceneObject* box = s.CreateObject("Box");
-        for (int i = 0; i < 5; ++i) s.CreateObject("c" + std::to_string(i))->SetParent(box);
+        for (int i = 0; i < 5; ++i) {
+            const std::string index = std::to_string(i);
+            s.CreateObject("c" + index)->SetParent(box);
+        }
         SceneObject* grand = s.CreateObject("grandchild");
         grand->SetParent(box->Child(0));
         r = s.CreateObject("R")->AddComponent<Remover>();

@@ -1,83 +1,98 @@
-// The resource store with good, missing, truncated and corrupt files.
+// The resource store and its decoders: every sample format and colour type gives the
+// right samples and pixels for a small file made here from known content; missing,
+// truncated, corrupt, hostile and wrong-format files, directories and pipes give an
+// empty handle and one warning naming the path; the shader format splits by its marker
+// lines wherever they stand.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
+#include <string>
 #include <vector>
 
-#include <stb_image_write.h>
-
 #include "engine/resources/resources.h"
+#include "support/media_files.h"
 
 using namespace engine;
+using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
+
 struct TempRoot {
     fs::path dir;
     TempRoot() {
-        dir = fs::temp_directory_path() / ("tonvale-res-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("tonvale-res-" + std::to_string(getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
     ~TempRoot() { fs::remove_all(dir); }
-    void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
         fs::create_directories((dir / name).parent_path());
         std::ofstream f(dir / name, std::ios::binary);
         f.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
     }
 };
 
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back((uint8_t)(v >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>& b, uint16_t v) {
-    b.push_back((uint8_t)v);
-    b.push_back((uint8_t)(v >> 8));
-}
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
-std::vector<uint8_t> Wav(int frames) {
-    std::vector<uint8_t> b = {'R', 'I', 'F', 'F'};
-    Put32(b, 36 + frames * 4);
-    for (char c : std::string("WAVEfmt ")) b.push_back((uint8_t)c);
-    Put32(b, 16);
-    Put16(b, 1);
-    Put16(b, 2);
-    Put32(b, 48000);
-    Put32(b, 48000 * 4);
-    Put16(b, 4);
-    Put16(b, 16);
-    for (char c : std::string("data")) b.push_back((uint8_t)c);
-    Put32(b, frames * 4);
-    for (int i = 0; i < frames * 2; ++i) Put16(b, (uint16_t)(i * 7));
-    return b;
+// A 16-bit stereo WAV of `frames` frames counting up in steps of 7.
+std::vector<uint8_t> CountingWav(int frames) {
+    std::vector<uint8_t> data;
+    for (int i = 0; i < frames * 2; ++i) PutLE(data, (uint16_t)(i * 7), 2);
+    return WavFile(1, 16, 2, 48000, data);
 }
 
 // A 2 x 1 PNG: red, then green.
-std::vector<uint8_t> Png() {
-    const uint8_t px[] = {255, 0, 0, 255, 0, 255, 0, 255};
-    std::vector<uint8_t> out;
-    stbi_write_png_to_func(
-        [](void* ctx, void* data, int size) {
-            auto* v = static_cast<std::vector<uint8_t>*>(ctx);
-            v->insert(v->end(), (uint8_t*)data, (uint8_t*)data + size);
-        },
-        &out, 2, 1, 4, px, 8);
-    return out;
+std::vector<uint8_t> RedGreenPng() { return RgbaPng(2, 1, {255, 0, 0, 255, 0, 255, 0, 255}); }
+
+// A 1 x 1 picture in formats other than PNG (stb_image took them all).
+std::vector<uint8_t> Bmp(int32_t width) {
+    std::vector<uint8_t> b = {'B', 'M'};
+    for (uint32_t v : {14u + 40 + 4, 0u, 54u, 40u, (uint32_t)width, 1u}) PutLE(b, v, 4);
+    PutLE(b, 1, 2);   // planes
+    PutLE(b, 24, 2);  // bits per pixel
+    for (uint32_t v : {0u, 4u, 0u, 0u, 0u, 0u, 0x00FF00FFu}) PutLE(b, v, 4);
+    return b;
 }
+const std::vector<uint8_t> kGif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1,   0,   0x80, 0, 0, 255, 255, 255, 0, 0,
+                                   0,   ',', 0,   0,   0,   0,   1, 0, 1,   0,   0,    2, 2, 0x44, 1,   0,   ';'};
+
+// A 251-byte Ogg file, damaged in its codebook header, on which stb_vorbis crashed
+// while cleaning up.
+const std::vector<uint8_t> kDamagedOgg = {
+    0x4f, 0x67, 0x67, 0x53, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xd2, 0x04, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x9e, 0x0f, 0xc3, 0x4f, 0x01, 0x1e, 0x01, 0x76, 0x6f, 0x72, 0x62, 0x69, 0x73, 0x00,
+    0x00, 0x00, 0x00, 0x01, 0x40, 0x1f, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xb0, 0x36, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x99, 0x01, 0x4f, 0x67, 0x67, 0x53, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0xd2, 0x04, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xa0, 0xa3, 0x96, 0xed, 0x0b, 0x44, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xb5, 0x03, 0x76, 0x6f, 0x72, 0x62, 0x69, 0x73, 0x34, 0x00, 0x00, 0x00, 0x58,
+    0x69, 0x70, 0xe8, 0x99, 0x63, 0x96, 0x31, 0x46, 0x1d, 0x63, 0xce, 0x5a, 0x4a, 0x9d, 0x63, 0xd6, 0x31, 0x45,
+    0x1d, 0x63, 0x52, 0x52, 0x49, 0xa1, 0x73, 0x18, 0x3a, 0x66, 0xc5, 0x64, 0x69, 0x73, 0x34, 0x00, 0x00, 0x00,
+    0x58, 0x69, 0x70, 0x68, 0x2e, 0x7e, 0x72, 0x67, 0x20, 0x6c, 0x69, 0x62, 0x56, 0x6f, 0x72, 0x62, 0x69, 0x73,
+    0x20, 0x49, 0x20, 0x32, 0x30, 0x32, 0x30, 0x30, 0x37, 0x30, 0x34, 0x20, 0x28, 0x52, 0x65, 0x64, 0x75, 0x63,
+    0x69, 0x6e, 0x67, 0x20, 0x45, 0x6e, 0x76, 0x69, 0x72, 0x6f, 0x6e, 0x6d, 0x65, 0x6e, 0x74, 0x29, 0x00, 0x00,
+    0x00, 0x00, 0x01, 0x05, 0x76, 0x6f, 0x72, 0x62, 0x69, 0x73, 0x12, 0x42, 0x43, 0x56, 0x01, 0x00, 0x00, 0x01,
+    0x00, 0x0c, 0x52, 0xb4, 0xff, 0x40, 0x06, 0x00, 0x80, 0x00, 0x14, 0x45, 0x71, 0x14, 0xc7, 0x71, 0x1c, 0x47,
+    0x92, 0x24, 0xcb, 0x02, 0x42, 0x43, 0x56, 0x01, 0x00, 0x40, 0x00, 0x00, 0x02, 0x00, 0x00, 0x28, 0x8e,
+};
+
 }  // namespace
 
 TEST(Resources, LoadsByPathUnderTheRootAndCaches) {
     TempRoot root;
-    root.Write("Image/Keyboard/Key0.png", Png());
-    root.Write("Instrument/Note.wav", Wav(10));
-    root.Write("Gfx/Shader/S.glsl", {});
-    {
-        std::ofstream f(root.dir / "Gfx/Shader/S.glsl");
-        f << "// a shader\n// @vertex\nvoid main() {}\n// @fragment\n// @blend off\nvoid main() {}\n";
-    }
+    root.Write("Image/Keyboard/Key0.png", RedGreenPng());
+    root.Write("Instrument/Note.wav", CountingWav(10));
+    root.Write("Gfx/Shader/S.glsl",
+               Bytes("// a shader\n// @vertex\nvoid main() {}\n// @fragment\n// @blend off\nvoid main() {}\n"));
     Resources r;
     ASSERT_TRUE(r.SetRoot(root.dir.string()));
     auto t = r.LoadTexture("Image/Keyboard/Key0");
@@ -102,40 +117,134 @@ TEST(Resources, LoadsByPathUnderTheRootAndCaches) {
     EXPECT_TRUE(r.warnings.empty());
 }
 
+TEST(Resources, AClipIsTheWavFileElseTheOggFile) {
+    TempRoot root;
+    std::vector<float> tone(4800);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * std::sin((float)i * 0.05f);
+    root.Write("Both.wav", CountingWav(3));
+    root.Write("Both.ogg", OggVorbisFile(tone, 1, 48000));
+    root.Write("OnlyOgg.ogg", OggVorbisFile(tone, 1, 48000));
+    Resources r;
+    ASSERT_TRUE(r.SetRoot(root.dir.string()));
+    auto both = r.LoadAudioClip("Both");
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->frames, 3);
+    auto ogg = r.LoadAudioClip("OnlyOgg");
+    ASSERT_TRUE(ogg);
+    EXPECT_EQ(ogg->frames, 4800);
+    EXPECT_TRUE(r.warnings.empty());
+}
+
+// Every file here once crashed the program, hung it, took a gigabyte, or was taken
+// for a picture it is not. Each must come back empty with one warning naming its path.
 TEST(Resources, BrokenFilesGiveAnEmptyHandleAndOneWarningNamingThePath) {
     TempRoot root;
-    auto wav = Wav(100);
-    auto png = Png();
+    const auto wav = CountingWav(100);
+    const auto png = RedGreenPng();
+    PngHeader zeroWide;
+    zeroWide.width = 0;
+    PngHeader huge;
+    huge.width = huge.height = 100000;
+    // An end chunk put before the header.
+    std::vector<uint8_t> endFirst(png.begin(), png.begin() + 8);
+    PutPngChunk(endFirst, "IEND", {});
+    endFirst.insert(endFirst.end(), png.begin() + 8, png.end());
+    PngHeader fourBitColour;
+    fourBitColour.bitDepth = 4;
+    fourBitColour.colourType = 2;
+    PngHeader tooWide;
+    tooWide.width = kMaxImageSide + 1;
+    std::vector<uint8_t> rawRow(1 + (size_t)tooWide.width * 4, 0);
+    enum Kind { Texture, Clip, Shader };
     struct Case {
         const char* file;
+        Kind kind;
         std::vector<uint8_t> bytes;
-        const char* path;
-        bool audio;
+        const char* reason;  // part of the warning
     } cases[] = {
-        {"truncated.wav", std::vector<uint8_t>(wav.begin(), wav.begin() + 60), "truncated", true},
-        {"header-only.wav", std::vector<uint8_t>(wav.begin(), wav.begin() + 12), "header-only", true},
-        {"garbage.wav", std::vector<uint8_t>(300, 0xAB), "garbage", true},
-        {"corrupt.ogg", {'O', 'g', 'g', 'S', 0, 2, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, "corrupt", true},
-        {"truncated.png", std::vector<uint8_t>(png.begin(), png.begin() + 40), "truncated-image", false},
-        {"noise.png", std::vector<uint8_t>(64, 0x5A), "noise", false},
+        {"truncated.wav", Clip, std::vector<uint8_t>(wav.begin(), wav.begin() + 60), "truncated"},
+        {"header-only.wav", Clip, std::vector<uint8_t>(wav.begin(), wav.begin() + 12), "without a format"},
+        {"garbage.wav", Clip, std::vector<uint8_t>(300, 0xAB), "neither a WAV nor an Ogg"},
+        {"corrupt.ogg", Clip, {'O', 'g', 'g', 'S', 0, 2, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, "not an Ogg Vorbis"},
+        {"damaged-codebooks.ogg", Clip, kDamagedOgg, "not an Ogg Vorbis"},
+        {"nine-channels.wav", Clip, WavFile(1, 16, 9, 48000, std::vector<uint8_t>(18 * 4, 0)), "9 channels"},
+        {"no-rate.wav", Clip, WavFile(1, 16, 1, 0, std::vector<uint8_t>(8, 0)), "sample rate of 0"},
+        {"12-bit.wav", Clip, WavFile(1, 12, 1, 8000, std::vector<uint8_t>(8, 0)), "12-bit"},
+        {"truncated.png", Texture, std::vector<uint8_t>(png.begin(), png.begin() + 40), "broken PNG"},
+        {"noise.png", Texture, std::vector<uint8_t>(64, 0x5A), "not a PNG"},
+        // 17 bytes that stb_image took for an 8224 x 8224 picture (a gigabyte, 8 s).
+        {"ppm-header.png", Texture, Bytes("P6 8224 8224 255\n"), "not a PNG"},
+        {"zero-wide-ppm.png", Texture, Bytes("P6 0 1 255\n"), "not a PNG"},
+        // A 16-bit greyscale picture on which stb_image read far past its buffer.
+        {"grey-16-bit-pgm.png", Texture, Bytes("P5 1000 1000 65535\n"), "not a PNG"},
+        {"a-bmp.png", Texture, Bmp(1), "not a PNG"},
+        {"zero-wide-bmp.png", Texture, Bmp(0), "not a PNG"},
+        {"a-gif.png", Texture, kGif, "not a PNG"},
+        {"zero-wide.png", Texture, PngFile(zeroWide, {0}), "PNG file of 0 x 1 pixels"},
+        {"four-bit-colour.png", Texture, PngFile(fourBitColour, {0, 0x12}), "colour type 2, 4-bit"},
+        {"end-first.png", Texture, endFirst, "does not start with its header"},
+        {"huge.png", Texture, PngFile(huge, {0, 0, 0, 0, 0}), "100000 x 100000 pixels"},
+        {"too-wide.png", Texture, PngFile(tooWide, rawRow), "8193 x 1 pixels"},
+        {"one-line.glsl", Shader, Bytes("// @vertex // @fragment\nvoid main() {}\n"), "no '// @fragment' line"},
     };
     Resources r;
     ASSERT_TRUE(r.SetRoot(root.dir.string()));
     for (auto& c : cases) {
-        std::string file = c.file;
-        if (!c.audio) file = std::string(c.path) + ".png";
-        root.Write(file, c.bytes);
+        root.Write(c.file, c.bytes);
+        const std::string path = fs::path(c.file).stem().string();
+        auto load = [&] {
+            return c.kind == Texture ? (bool)r.LoadTexture(path)
+                 : c.kind == Clip    ? (bool)r.LoadAudioClip(path)
+                                     : (bool)r.LoadShader(path);
+        };
         size_t before = r.warnings.size();
-        bool empty = c.audio ? !r.LoadAudioClip(c.path) : !r.LoadTexture(c.path);
-        EXPECT_TRUE(empty) << c.file;
+        EXPECT_FALSE(load()) << c.file;
         ASSERT_EQ(r.warnings.size(), before + 1) << c.file;
-        EXPECT_NE(r.warnings.back().find(c.path), std::string::npos) << r.warnings.back();
-        // Asking again does not warn again.
-        if (c.audio) r.LoadAudioClip(c.path);
-        EXPECT_EQ(r.warnings.size(), before + 1);
+        EXPECT_NE(r.warnings.back().find("'" + path + "'"), std::string::npos) << r.warnings.back();
+        EXPECT_NE(r.warnings.back().find(c.reason), std::string::npos) << r.warnings.back();
+        EXPECT_FALSE(load()) << c.file;
+        EXPECT_EQ(r.warnings.size(), before + 1) << "asking again does not warn again: " << c.file;
     }
     EXPECT_FALSE(r.LoadTexture("Image/Nowhere"));
-    EXPECT_NE(r.warnings.back().find("Image/Nowhere"), std::string::npos);
+    EXPECT_NE(r.warnings.back().find("'Image/Nowhere'"), std::string::npos);
+    EXPECT_NE(r.warnings.back().find("does not exist"), std::string::npos) << r.warnings.back();
+}
+
+// What is not a regular file of a sane size is refused before anything is read: a
+// directory (whose size the stream reported as 2^63 - 1, so the allocation aborted), a
+// pipe (opening it waited for a writer forever) and a file over the size cap.
+TEST(Resources, OnlyRegularFilesOfBoundedSizeAreRead) {
+    TempRoot root;
+    fs::create_directories(root.dir / "Image" / "Folder.png");
+    fs::create_directories(root.dir / "Clip.wav");
+    ASSERT_EQ(mkfifo((root.dir / "Pipe.png").c_str(), 0600), 0);
+    {
+        std::ofstream big(root.dir / "Big.png", std::ios::binary);  // sparse: takes no disk
+    }
+    fs::resize_file(root.dir / "Big.png", kMaxTextureFileBytes + 1);
+    Resources r;
+    ASSERT_TRUE(r.SetRoot(root.dir.string()));
+    const std::pair<const char*, const char*> textures[] = {
+        {"Image/Folder", "is a directory"}, {"Pipe", "is not a regular file"}, {"Big", "is larger than 64 MiB"}};
+    for (auto [path, reason] : textures) {
+        EXPECT_FALSE(r.LoadTexture(path)) << path;
+        ASSERT_FALSE(r.warnings.empty());
+        EXPECT_NE(r.warnings.back().find(std::string("'") + path + "'"), std::string::npos) << r.warnings.back();
+        EXPECT_NE(r.warnings.back().find(reason), std::string::npos) << r.warnings.back();
+    }
+    EXPECT_FALSE(r.LoadAudioClip("Clip"));
+    EXPECT_NE(r.warnings.back().find("is a directory"), std::string::npos) << r.warnings.back();
+    EXPECT_EQ(r.warnings.size(), 4u);
+
+    std::vector<uint8_t> bytes;
+    std::string why;
+    EXPECT_FALSE(ReadFile((root.dir / "Image").string(), bytes, 1 << 20, &why));
+    EXPECT_EQ(why, "is a directory");
+    root.Write("Small.txt", Bytes("12345"));
+    EXPECT_FALSE(ReadFile((root.dir / "Small.txt").string(), bytes, 4, &why));
+    EXPECT_EQ(why, "is larger than 4 bytes");
+    ASSERT_TRUE(ReadFile((root.dir / "Small.txt").string(), bytes, 5));
+    EXPECT_EQ(bytes, Bytes("12345"));
 }
 
 TEST(Resources, AMissingRootIsOneClearErrorNamingIt) {
@@ -144,4 +253,170 @@ TEST(Resources, AMissingRootIsOneClearErrorNamingIt) {
     EXPECT_FALSE(r.SetRoot("/nonexistent/tonvale-assets", &error));
     EXPECT_NE(error.find("/nonexistent/tonvale-assets"), std::string::npos);
     EXPECT_FALSE(r.LoadTexture("Image/Keyboard/Key0"));
+}
+
+// Each WAV sample format, from bytes written here, to the 16-bit samples we play.
+TEST(AudioDecoder, EveryWavSampleFormatGivesItsSamples) {
+    struct Case {
+        const char* name;
+        int format, bits, channels;
+        std::vector<uint8_t> data;
+        std::vector<int16_t> expected;
+    } cases[] = {
+        // Unsigned bytes around 128.
+        {"8-bit", 1, 8, 1, {0, 128, 255, 129, 64}, {-32768, 0, 32512, 256, -16384}},
+        {"16-bit stereo", 1, 16, 2, {0x00, 0x80, 0xFF, 0x7F, 0x01, 0x00, 0xFE, 0xFF}, {-32768, 32767, 1, -2}},
+        // The top 16 of each 24 bits, little-endian.
+        {"24-bit", 1, 24, 1, {0x56, 0x34, 0x12, 0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00, 0xAB, 0xFF, 0x7F},
+         {0x1234, -32513, 0, 32767}},
+        {"24-bit stereo", 1, 24, 2, {0x00, 0x00, 0x40, 0x00, 0x00, 0xC0}, {16384, -16384}},
+        {"32-bit float", 3, 32, 1, {}, {0, 16384, -16384, 32767, -32767, 32767, -32767, 0}},
+    };
+    // Floats: 0, 0.5, -0.5, 1, -1, beyond both ends (clipped) and a NaN (silence).
+    for (float f : {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 3.0f, -7.5f, std::nanf("")}) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        PutLE(cases[4].data, u, 4);
+    }
+    for (const Case& c : cases) {
+        std::string why;
+        AudioClipHandle clip = DecodeAudio(WavFile(c.format, c.bits, c.channels, 22050, c.data), &why);
+        ASSERT_TRUE(clip) << c.name << ": " << why;
+        EXPECT_EQ(clip->channels, c.channels) << c.name;
+        EXPECT_EQ(clip->sampleRate, 22050) << c.name;
+        EXPECT_EQ(clip->frames, (int64_t)c.expected.size() / c.channels) << c.name;
+        EXPECT_EQ(clip->samples, c.expected) << c.name;
+    }
+}
+
+// A known signal through libvorbis and back: the same length, each channel where it
+// belongs, within the codec's error.
+TEST(AudioDecoder, OggVorbisMonoAndStereoGiveTheEncodedSignal) {
+    const int rate = 44100, frames = 11025;
+    for (int channels : {1, 2}) {
+        // Left: 440 Hz at half scale. Right: 1250 Hz at a quarter, so a swap shows.
+        std::vector<float> signal;
+        for (int i = 0; i < frames; ++i) {
+            signal.push_back(0.5f * std::sin(2 * std::numbers::pi_v<float> * 440 * (float)i / rate));
+            if (channels == 2) signal.push_back(0.25f * std::sin(2 * std::numbers::pi_v<float> * 1250 * (float)i / rate));
+        }
+        const std::vector<uint8_t> file = OggVorbisFile(signal, channels, rate);
+        ASSERT_FALSE(file.empty());
+        std::string why;
+        AudioClipHandle clip = DecodeAudio(file, &why);
+        ASSERT_TRUE(clip) << why;
+        EXPECT_EQ(clip->channels, channels);
+        EXPECT_EQ(clip->sampleRate, rate);
+        ASSERT_EQ(clip->frames, frames) << channels << " channels";
+        for (int c = 0; c < channels; ++c) {
+            double error = 0, power = 0;
+            for (int i = 0; i < frames; ++i) {
+                const double want = signal[(size_t)i * channels + c];
+                const double got = clip->samples[(size_t)i * channels + c] / 32767.0;
+                error += (got - want) * (got - want);
+                power += want * want;
+            }
+            // The codec keeps the error some 40 dB below the signal at this quality.
+            EXPECT_LT(std::sqrt(error / power), 0.03) << "channel " << c << " of " << channels;
+        }
+    }
+}
+
+// Every PNG colour type and bit depth, written here, comes out as 8-bit RGBA with the
+// bottom row first.
+TEST(ImageDecoder, EveryPngColourTypeGivesItsPixels) {
+    auto header = [](uint32_t w, uint32_t h, int depth, int type, int interlace = 0) {
+        PngHeader p;
+        p.width = w;
+        p.height = h;
+        p.bitDepth = depth;
+        p.colourType = type;
+        p.interlace = interlace;
+        return p;
+    };
+    auto chunk = [](const char* type, std::vector<uint8_t> body) {
+        std::vector<uint8_t> b;
+        PutPngChunk(b, type, body);
+        return b;
+    };
+    std::vector<uint8_t> palette = chunk("PLTE", {255, 0, 0, 0, 0, 255});
+    const std::vector<uint8_t> transparency = chunk("tRNS", {128});
+    palette.insert(palette.end(), transparency.begin(), transparency.end());
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        int width, height;
+        std::vector<uint8_t> topRowFirst;  // RGBA
+    } cases[] = {
+        {"RGBA", RgbaPng(2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}), 2, 2,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {"RGB", PngFile(header(2, 1, 8, 2), {0, 10, 20, 30, 40, 50, 60}), 2, 1, {10, 20, 30, 255, 40, 50, 60, 255}},
+        {"grey", PngFile(header(2, 1, 8, 0), {0, 0, 200}), 2, 1, {0, 0, 0, 255, 200, 200, 200, 255}},
+        {"16-bit grey", PngFile(header(2, 2, 16, 0), {0, 0x00, 0x00, 0xFF, 0xFF, 0, 0x80, 0x80, 0x12, 0x34}), 2, 2,
+         {0, 0, 0, 255, 255, 255, 255, 255, 128, 128, 128, 255, 18, 18, 18, 255}},
+        {"grey and alpha", PngFile(header(1, 1, 8, 4), {0, 90, 30}), 1, 1, {90, 90, 90, 30}},
+        {"16-bit RGBA", PngFile(header(1, 1, 16, 6), {0, 0xFF, 0xFF, 0x80, 0x80, 0, 0, 0xFF, 0xFF}), 1, 1,
+         {255, 128, 0, 255}},
+        {"palette with transparency", PngFile(header(2, 1, 8, 3), {0, 1, 0}, palette), 2, 1,
+         {0, 0, 255, 255, 255, 0, 0, 128}},
+        {"2-bit grey", PngFile(header(4, 1, 2, 0), {0, 0b00011011}), 4, 1,
+         {0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 255, 255, 255, 255, 255}},
+        // Adam7 of 2 x 2: pass 1 has (0, 0), pass 6 has (1, 0), pass 7 the second row.
+        {"interlaced", PngFile(header(2, 2, 8, 6, 1), {0, 1, 1, 1, 255, 0, 2, 2, 2, 255, 0, 3, 3, 3, 255, 4, 4, 4, 255}),
+         2, 2, {1, 1, 1, 255, 2, 2, 2, 255, 3, 3, 3, 255, 4, 4, 4, 255}},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        TextureHandle t = DecodeImage(c.file, &why);
+        ASSERT_TRUE(t) << c.name << ": " << why;
+        ASSERT_EQ(t->width, c.width) << c.name;
+        ASSERT_EQ(t->height, c.height) << c.name;
+        std::vector<uint8_t> topFirst;
+        for (int y = c.height - 1; y >= 0; --y)
+            topFirst.insert(topFirst.end(), t->rgba.begin() + (size_t)y * c.width * 4,
+                            t->rgba.begin() + (size_t)(y + 1) * c.width * 4);
+        EXPECT_EQ(topFirst, c.topRowFirst) << c.name;
+    }
+}
+
+// The two stages are exactly the lines between the markers, wherever the markers stand;
+// a marker inside another line is comment text, so a file whose only fragment marker
+// shares the vertex marker's line has no fragment stage (it once got the rest of the
+// file in both stages).
+TEST(ShaderSource, StagesAreTheLinesBetweenTheMarkerLines) {
+    struct Case {
+        const char* name;
+        const char* source;
+        const char* vertex;    // nullptr: refused
+        const char* fragment;
+        bool blend = true;
+    } cases[] = {
+        {"plain", "// @vertex\nV\n// @fragment\nF\n", "V\n", "F\n"},
+        {"header and no final newline", "// about\n// @vertex\nV1\nV2\n// @fragment\nF", "V1\nV2\n", "F"},
+        {"empty stages", "// @vertex\n// @fragment\n", "", ""},
+        {"indented, CRLF, trailing words", "  // @vertex stage one\r\nV\r\n\t// @fragment\r\nF\r\n", "V\r\n", "F\r\n"},
+        {"blend off anywhere", "// @vertex\nV\n// @fragment\n// @blend off\nF\n", "V\n", "// @blend off\nF\n", false},
+        {"markers inside lines are text", "// @vertex\nx = 1; // @fragment\n// @fragment\nF // @vertex\n",
+         "x = 1; // @fragment\n", "F // @vertex\n"},
+        {"not a marker word", "// @vertexes\n// @vertex\nV\n// @fragments\n// @fragment\nF\n",
+         "V\n// @fragments\n", "F\n"},
+        {"both on one line", "// @vertex // @fragment\nV\nF\n", nullptr, nullptr},
+        {"fragment first", "// @fragment\nF\n// @vertex\nV\n", nullptr, nullptr},
+        {"two vertex markers", "// @vertex\nV\n// @vertex\n// @fragment\nF\n", nullptr, nullptr},
+        {"no vertex marker", "V\n// @fragment\nF\n", nullptr, nullptr},
+        {"empty", "", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        ShaderHandle s = ParseShader(c.source, &why);
+        if (!c.vertex) {
+            EXPECT_FALSE(s) << c.name;
+            EXPECT_FALSE(why.empty()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(s) << c.name << ": " << why;
+        EXPECT_EQ(s->vertexSource, c.vertex) << c.name;
+        EXPECT_EQ(s->fragmentSource, c.fragment) << c.name;
+        EXPECT_EQ(s->blend, c.blend) << c.name;
+    }
 }

@@ -85,9 +85,9 @@ TEST(GameProgram, ScriptedTapsSoundTheirNotesAndShowOnScreen) {
     const int frames[3] = {5, 45, 85};
     const double pitches[3] = {130.81, 174.61, 220.0};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_NE(starts[i].find("\"" + Tonvale::INSTRUMENT::ClipPath(notes[i]) + "\""), std::string::npos)
-            << starts[i];
-        EXPECT_NE(starts[i].find("\"frame\": " + std::to_string(frames[i])), std::string::npos) << starts[i];
+        const std::string clip = Tonvale::INSTRUMENT::ClipPath(notes[i]), frame = std::to_string(frames[i]);
+        EXPECT_NE(starts[i].find("\"" + clip + "\""), std::string::npos) << starts[i];
+        EXPECT_NE(starts[i].find("\"frame\": " + frame), std::string::npos) << starts[i];
         EXPECT_NE(starts[i].find("\"Audio\""), std::string::npos) << starts[i];
     }
 

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,9 +39,15 @@ int MusicFrames() {
 
 // The frame at which the trace says the game scene was loaded, or -1.
 int GameSceneFrame(const std::string& trace) {
-    std::smatch m;
-    std::regex loaded("\\{\"frame\": ([0-9]+), \"event\": \"scene\", \"name\": \"Game Scene\"\\}");
-    return std::regex_search(trace, m, loaded) ? std::stoi(m[1]) : -1;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        int frame = -1, end = -1;
+        if (std::sscanf(line.c_str(), "{\"frame\": %d, \"event\": \"scene\", \"name\": \"Game Scene\"}%n", &frame,
+                        &end) == 1 &&
+            end == (int)line.size())
+            return frame;
+    }
+    return -1;
 }
 
 }  // namespace

@@ -26,8 +26,14 @@ inline std::string Slurp(const std::filesystem::path& p) {
 // One shell word, whatever it holds.
 inline std::string Quote(const std::string& s) {
     std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    for (char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    q += '\'';
+    return q;
 }
 
 // Runs the program with `args`, its standard output and error going to `out` and `err`;
@@ -35,9 +41,18 @@ inline std::string Quote(const std::string& s) {
 // Returns the exit status, or -1 when the program did not exit normally.
 inline int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& out,
                       const std::filesystem::path& err, const std::string& prefix = "") {
-    std::string cmd = prefix + Quote(TONVALE_PROGRAM);
-    for (const std::string& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about a literal put in
+    // front of a temporary string.
+    std::string cmd = prefix;
+    cmd += Quote(TONVALE_PROGRAM);
+    for (const std::string& a : args) {
+        cmd += ' ';
+        cmd += Quote(a);
+    }
+    cmd += " >";
+    cmd += Quote(out.string());
+    cmd += " 2>";
+    cmd += Quote(err.string());
     int raw = std::system(cmd.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }

@@ -1,24 +1,23 @@
-// The resource store and its decoders (stb_image for pictures, a WAV reader and
-// stb_vorbis for clips, the two-section GLSL format for shaders).
+// The resource store: paths to files under the asset root, whole-file reads that refuse
+// anything but a regular file of a bounded size, and the cache. The decoders are in
+// image_decoder.cpp, audio_decoder.cpp and shader_source.cpp.
 #include "engine/resources/resources.h"
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <list>
+#include <mutex>
+#include <thread>
 #include <unordered_set>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_image.h>
-#include <stb_vorbis.h>
 
 namespace engine {
 
@@ -27,128 +26,43 @@ uint64_t NextResourceId() {
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    f.seekg(0, std::ios::end);
-    std::streamoff size = f.tellg();
-    if (size < 0) return false;
-    f.seekg(0);
-    out.resize((size_t)size);
-    f.read(reinterpret_cast<char*>(out.data()), size);
-    return (bool)f;
-}
-
-TextureHandle DecodeImage(const std::vector<uint8_t>& bytes) {
-    if (bytes.empty()) return nullptr;
-    int w = 0, h = 0, n = 0;
-    stbi_uc* px = stbi_load_from_memory(bytes.data(), (int)bytes.size(), &w, &h, &n, 4);
-    if (!px) return nullptr;
-    auto t = std::make_shared<Texture>();
-    t->width = w;
-    t->height = h;
-    t->rgba.resize((size_t)w * h * 4);
-    // Flip, so that row 0 is the picture's bottom row, as texture coordinates count.
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&t->rgba[(size_t)(h - 1 - y) * w * 4], px + (size_t)y * w * 4, (size_t)w * 4);
-    stbi_image_free(px);
-    return t;
-}
-
 namespace {
-uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
-uint16_t U16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
-
-AudioClipHandle DecodeWav(const std::vector<uint8_t>& b) {
-    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) || std::memcmp(b.data() + 8, "WAVE", 4)) return nullptr;
-    int format = 0, channels = 0, rate = 0, bits = 0;
-    const uint8_t* data = nullptr;
-    size_t dataSize = 0;
-    size_t p = 12;
-    while (p + 8 <= b.size()) {
-        uint32_t size = U32(&b[p + 4]);
-        size_t body = p + 8;
-        if (size > b.size() - body) return nullptr;  // truncated chunk
-        if (!std::memcmp(&b[p], "fmt ", 4) && size >= 16) {
-            format = U16(&b[body]);
-            channels = U16(&b[body + 2]);
-            rate = (int)U32(&b[body + 4]);
-            bits = U16(&b[body + 14]);
-            if (format == 0xFFFE && size >= 26) format = U16(&b[body + 24]);
-        } else if (!std::memcmp(&b[p], "data", 4)) {
-            data = &b[body];
-            dataSize = size;
-        }
-        p = body + size + (size & 1);
-    }
-    if (!data || channels < 1 || channels > 8 || rate <= 0 || rate > 384000) return nullptr;
-    if (!((format == 1 && (bits == 16 || bits == 24 || bits == 8)) || (format == 3 && bits == 32))) return nullptr;
-    int bytesPer = bits / 8;
-    size_t frames = dataSize / ((size_t)bytesPer * channels);
-    if (frames == 0) return nullptr;
-    auto clip = std::make_shared<AudioClip>();
-    clip->channels = channels;
-    clip->sampleRate = rate;
-    clip->frames = (int64_t)frames;
-    clip->samples.resize(frames * channels);
-    for (size_t i = 0; i < frames * channels; ++i) {
-        const uint8_t* s = data + i * bytesPer;
-        int16_t v;
-        if (bits == 16) {
-            v = (int16_t)U16(s);
-        } else if (bits == 24) {
-            v = (int16_t)(s[1] | s[2] << 8);
-        } else if (bits == 8) {
-            v = (int16_t)((s[0] - 128) << 8);
-        } else {
-            float f;
-            std::memcpy(&f, s, 4);
-            if (!(f == f)) f = 0;
-            f = f < -1 ? -1 : f > 1 ? 1 : f;
-            v = (int16_t)(f * 32767.0f);
-        }
-        clip->samples[i] = v;
-    }
-    return clip;
-}
-
-AudioClipHandle DecodeOgg(const std::vector<uint8_t>& b) {
-    int channels = 0, rate = 0;
-    short* out = nullptr;
-    int frames = stb_vorbis_decode_memory(b.data(), (int)b.size(), &channels, &rate, &out);
-    if (frames <= 0 || !out || channels < 1) {
-        free(out);
-        return nullptr;
-    }
-    auto clip = std::make_shared<AudioClip>();
-    clip->channels = channels;
-    clip->sampleRate = rate;
-    clip->frames = frames;
-    clip->samples.assign(out, out + (size_t)frames * channels);
-    free(out);
-    return clip;
+std::string Size(size_t bytes) {
+    return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
 }
 }  // namespace
 
-AudioClipHandle DecodeAudio(const std::vector<uint8_t>& bytes) {
-    if (bytes.size() >= 4 && !std::memcmp(bytes.data(), "RIFF", 4)) return DecodeWav(bytes);
-    if (bytes.size() >= 4 && !std::memcmp(bytes.data(), "OggS", 4)) return DecodeOgg(bytes);
-    return nullptr;
-}
-
-ShaderHandle ParseShader(std::string_view src) {
-    auto vs = src.find("// @vertex");
-    auto fs = src.find("// @fragment");
-    if (vs == std::string_view::npos || fs == std::string_view::npos || fs < vs) return nullptr;
-    auto shader = std::make_shared<Shader>();
-    auto line = [&](size_t at) {
-        size_t e = src.find('\n', at);
-        return e == std::string_view::npos ? src.size() : e + 1;
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* why) {
+    out.clear();
+    auto fail = [&](std::string reason) {
+        out.clear();
+        if (why) *why = std::move(reason);
+        return false;
     };
-    shader->vertexSource = std::string(src.substr(line(vs), fs - line(vs)));
-    shader->fragmentSource = std::string(src.substr(line(fs)));
-    shader->blend = src.find("// @blend off") == std::string_view::npos;
-    return shader;
+    // Non-blocking, so that a pipe in the asset folder cannot make the program wait for a
+    // writer; it is refused below like every file that is not a regular one.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(errno == ENOENT ? "does not exist" : std::string("cannot be opened (") + std::strerror(errno) + ")");
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
+    if (S_ISDIR(st.st_mode)) return fail("is a directory");
+    if (!S_ISREG(st.st_mode)) return fail("is not a regular file");
+    if ((uint64_t)st.st_size > maxBytes) return fail("is larger than " + Size(maxBytes));
+    out.resize((size_t)st.st_size);
+    size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
+        if (n == 0) break;  // it shrank while we read: what is there is the file
+        got += (size_t)n;
+    }
+    out.resize(got);
+    return true;
 }
 
 bool Resources::SetRoot(const std::string& root, std::string* error) {
@@ -181,11 +95,12 @@ H Resources::Load(std::unordered_map<std::string, H>& cache, std::string_view pa
     std::string key(path);
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
-    H h = load(key);
+    std::string why = "there is no asset root";
+    H h = root_.empty() ? nullptr : load(root_ + "/" + key, why);
     if (h) {
         h->path = key;
     } else {
-        Warn(std::string("cannot load ") + kind + " '" + key + "'");
+        Warn(std::string("cannot load ") + kind + " '" + key + "': " + why);
     }
     cache.emplace(std::move(key), h);  // a missing file warns once
     return h;
@@ -193,54 +108,19 @@ H Resources::Load(std::unordered_map<std::string, H>& cache, std::string_view pa
 
 namespace {
 
-// The largest picture side the store accepts: far above any texture a GPU takes, and
-// small enough that width * height * 4 cannot overflow.
-constexpr int kMaxPictureSide = 16384;
-
-// The size in a picture file's header, without decoding it; false when it is not a picture
-// stb_image can read or its size is out of range.
-bool PictureSize(const std::vector<uint8_t>& bytes, int& w, int& h) {
-    int n = 0;
-    if (bytes.empty() || !stbi_info_from_memory(bytes.data(), (int)bytes.size(), &w, &h, &n)) return false;
-    return w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide;
-}
-
-// Turns stb_image's rows (top row first) upside down where they are, so that no second
-// copy of the picture is ever made.
-void FlipRows(uint8_t* px, int w, int h) {
-    const size_t row = (size_t)w * 4;
-    std::vector<uint8_t> tmp(row);
-    for (int y = 0; y < h / 2; ++y) {
-        uint8_t* a = px + (size_t)y * row;
-        uint8_t* b = px + (size_t)(h - 1 - y) * row;
-        std::memcpy(tmp.data(), a, row);
-        std::memcpy(a, b, row);
-        std::memcpy(b, tmp.data(), row);
-    }
-}
-
-// One pending picture's levels, decoded by stb_image (freed with stbi_image_free).
+// One pending picture's levels, decoded.
 struct DecodedPicture {
-    std::vector<uint8_t*> levels;
-    void Free() {
-        for (uint8_t* p : levels) stbi_image_free(p);
-        levels.clear();
-    }
+    std::vector<std::vector<uint8_t>> levels;
+    void Free() { levels.clear(); }
 };
 
 // Decodes level 0 and as much of the chain as decodes at its expected size. Runs on a
 // worker thread: it touches nothing but its own texture's files and the result.
 void DecodePending(const Texture& t, DecodedPicture& out) {
     for (size_t k = 0; k < t.pendingFiles.size(); ++k) {
-        const std::vector<uint8_t>& f = t.pendingFiles[k];
-        int w = 0, h = 0, n = 0;
-        uint8_t* px = stbi_load_from_memory(f.data(), (int)f.size(), &w, &h, &n, 4);
-        if (!px || w != std::max(1, t.width >> k) || h != std::max(1, t.height >> k)) {
-            stbi_image_free(px);
-            break;
-        }
-        FlipRows(px, w, h);
-        out.levels.push_back(px);
+        TextureHandle level = DecodeImage(t.pendingFiles[k]);
+        if (!level || level->width != std::max(1, t.width >> k) || level->height != std::max(1, t.height >> k)) break;
+        out.levels.push_back(std::move(level->rgba));
     }
 }
 
@@ -258,7 +138,6 @@ public:
         }
         changed_.notify_all();
         for (std::thread& w : workers_) w.join();
-        for (Job& j : jobs_) j.decoded.Free();
     }
 
     void Queue(const TextureHandle& t) {
@@ -347,28 +226,40 @@ private:
     std::vector<std::thread> workers_;
 };
 
+Resources::Resources() = default;
+Resources::~Resources() = default;
+
+// Each loader fills `why` with the file it tried and what is wrong with it.
 TextureHandle Resources::LoadTexture(std::string_view path) {
-    return Load(textures_, path, "texture", [&](const std::string& p) -> TextureHandle {
+    return Load(textures_, path, "texture", [&](const std::string& base, std::string& why) -> TextureHandle {
+        const std::string file = base + ".png";
         std::vector<uint8_t> bytes;
-        if (root_.empty() || !ReadFile(root_ + "/" + p + ".png", bytes)) return nullptr;
         TextureHandle t;
-        if (deferTextureDecoding) {
-            t = std::make_shared<Texture>();
-            if (!PictureSize(bytes, t->width, t->height)) return nullptr;
-            t->pendingFiles.push_back(std::move(bytes));
-        } else {
-            t = DecodeImage(bytes);
-            if (!t) return nullptr;
+        if (ReadFile(file, bytes, kMaxTextureFileBytes, &why)) {
+            if (!deferTextureDecoding) {
+                t = DecodeImage(bytes, &why);
+            } else if (int w = 0, h = 0; ReadImageSize(bytes, w, h, &why)) {
+                t = std::make_shared<Texture>();
+                t->width = w;
+                t->height = h;
+            }
         }
-        // The build's mip chain, "<path>@1.png" and on, each half the size of the last.
-        for (int k = 1; ReadFile(root_ + "/" + p + "@" + std::to_string(k) + ".png", bytes); ++k) {
+        if (!t) {
+            why = file + " " + why;
+            return nullptr;
+        }
+        if (keepTextureFiles) t->file = bytes;
+        if (deferTextureDecoding) t->pendingFiles.push_back(std::move(bytes));
+        // The build's mip chain, "<path>@1.png" and on, each half the size of the last,
+        // down to 1 x 1 (so never more levels than the bits of a side).
+        for (int k = 1; k < 32 && ReadFile(base + "@" + std::to_string(k) + ".png", bytes, kMaxTextureFileBytes); ++k) {
             const int w = std::max(1, t->width >> k), h = std::max(1, t->height >> k);
-            int fw = 0, fh = 0;
             TextureHandle level;
-            const bool fits = deferTextureDecoding ? PictureSize(bytes, fw, fh) && fw == w && fh == h
+            int fw = 0, fh = 0;
+            const bool fits = deferTextureDecoding ? ReadImageSize(bytes, fw, fh) && fw == w && fh == h
                                                    : (level = DecodeImage(bytes)) && level->width == w && level->height == h;
             if (!fits) {
-                Warn("mip level " + std::to_string(k) + " of '" + p + "' is not half the size of the one before");
+                Warn("mip level " + std::to_string(k) + " of '" + std::string(path) + "' is not half the size of the one before");
                 t->levels.clear();
                 if (!t->pendingFiles.empty()) t->pendingFiles.resize(1);
                 break;
@@ -377,8 +268,8 @@ TextureHandle Resources::LoadTexture(std::string_view path) {
                 t->pendingFiles.push_back(std::move(bytes));
             else
                 t->levels.push_back(std::move(level->rgba));
+            if (w == 1 && h == 1) break;
         }
-        if (keepTextureFiles) ReadFile(root_ + "/" + p + ".png", t->file);
         if (!t->pendingFiles.empty()) {
             // Decoding starts now, while the scene goes on loading.
             if (!decoder_) decoder_ = std::make_unique<PictureDecodePool>(decodeThreads);
@@ -396,8 +287,6 @@ int Resources::DecodeThreads() {
 #endif
 }
 
-Resources::Resources() = default;
-Resources::~Resources() = default;
 
 void Resources::DecodeTextures(const std::vector<TextureHandle>& textures, const PictureUse& use) {
     std::unordered_set<Texture*> wanted;
@@ -426,11 +315,12 @@ void Resources::DecodeTextures(const std::vector<TextureHandle>& textures, const
         if (keepTextureFiles && t.file.empty()) t.file = std::move(t.pendingFiles[0]);
         std::vector<std::vector<uint8_t>>().swap(t.pendingFiles);
         if (d.levels.empty()) {
-            Warn("cannot decode texture '" + t.path + "'");
+            Warn("cannot load texture '" + t.path + "': its pixels do not decode");
             t.width = t.height = 0;
         } else {
             if (d.levels.size() < planned) Warn("the mip chain of '" + t.path + "' does not decode");
-            levels.assign(d.levels.begin(), d.levels.end());
+            levels.clear();
+            for (const std::vector<uint8_t>& l : d.levels) levels.push_back(l.data());
             use(t, levels);
         }
         d.Free();
@@ -447,20 +337,27 @@ std::vector<TextureHandle> Resources::LoadedTextures() const {
 }
 
 AudioClipHandle Resources::LoadAudioClip(std::string_view path) {
-    return Load(clips_, path, "audio clip", [&](const std::string& p) -> AudioClipHandle {
+    return Load(clips_, path, "audio clip", [](const std::string& base, std::string& why) -> AudioClipHandle {
+        // The WAV file when there is one, else the Ogg Vorbis file.
+        std::string file = base + ".wav";
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec) && std::filesystem::exists(base + ".ogg", ec)) file = base + ".ogg";
         std::vector<uint8_t> bytes;
-        if (root_.empty()) return nullptr;
-        if (ReadFile(root_ + "/" + p + ".wav", bytes) || ReadFile(root_ + "/" + p + ".ogg", bytes))
-            return DecodeAudio(bytes);
-        return nullptr;
+        AudioClipHandle c = ReadFile(file, bytes, kMaxClipFileBytes, &why) ? DecodeAudio(bytes, &why) : nullptr;
+        if (!c) why = file + " " + why;
+        return c;
     });
 }
 
 ShaderHandle Resources::LoadShader(std::string_view path) {
-    return Load(shaders_, path, "shader", [&](const std::string& p) -> ShaderHandle {
+    return Load(shaders_, path, "shader", [](const std::string& base, std::string& why) -> ShaderHandle {
+        const std::string file = base + ".glsl";
         std::vector<uint8_t> bytes;
-        if (root_.empty() || !ReadFile(root_ + "/" + p + ".glsl", bytes)) return nullptr;
-        return ParseShader(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        ShaderHandle s = ReadFile(file, bytes, kMaxShaderFileBytes, &why)
+                             ? ParseShader(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &why)
+                             : nullptr;
+        if (!s) why = file + " " + why;
+        return s;
     });
 }
 

@@ -1,11 +1,21 @@
 // The resource store: textures, audio clips and shaders by the system's paths (such as
 // "Image/Keyboard/Key0"), mapped to files under one asset root. A missing or broken file
-// gives an empty handle and one warning naming the path. Loaded resources are kept for
-// the whole run, so a second load of a path is a lookup.
+// gives an empty handle and one warning naming the path and what is wrong. Loaded
+// resources are kept for the whole run, so a second load of a path is a lookup.
+//
+// Everything here reads files that may be damaged or hostile, so it opens only regular
+// files, caps every size before allocating, and decodes only the formats that the game
+// ships: PNG textures, WAV and Ogg Vorbis clips and the two-section GLSL text. Natively
+// libpng and libvorbisfile decode; the web build, whose compiler cannot link them,
+// compiles stb_image (PNG only) and stb_vorbis instead (decoders.h). The checks and
+// limits around them are the same code on both.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,11 +25,31 @@
 
 namespace engine {
 
-// Decoders, also used by the tools and tests. They return nullptr on any error.
-TextureHandle DecodeImage(const std::vector<uint8_t>& bytes);
-AudioClipHandle DecodeAudio(const std::vector<uint8_t>& bytes);  // WAV or Ogg Vorbis
-ShaderHandle ParseShader(std::string_view source);  // "// @vertex" and "// @fragment" sections
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
+// What the store is willing to read. Far above anything the game ships (the largest
+// texture is 2560 x 1024, the longest clip under a minute), far below what would
+// exhaust a phone.
+constexpr size_t kMaxTextureFileBytes = 64u << 20;
+constexpr int kMaxImageSide = 8192;
+constexpr int64_t kMaxImagePixels = 16 << 20;  // 64 MiB of RGBA
+constexpr size_t kMaxClipFileBytes = 128u << 20;
+constexpr int64_t kMaxClipSamples = 64 << 20;  // 128 MiB of 16-bit samples: 11 minutes of 48 kHz stereo
+constexpr int kMaxClipChannels = 8;
+constexpr int kMaxClipRate = 384000;
+constexpr size_t kMaxShaderFileBytes = 1u << 20;
+
+// Decoders, also used by the tools and tests. They return nullptr on any error and then
+// put what is wrong into `why`, as a phrase such as "is not a PNG file".
+TextureHandle DecodeImage(std::span<const uint8_t> bytes, std::string* why = nullptr);  // PNG
+// The size in a PNG file's header, checked as DecodeImage checks it, without decoding.
+bool ReadImageSize(std::span<const uint8_t> bytes, int& width, int& height, std::string* why = nullptr);
+AudioClipHandle DecodeAudio(std::span<const uint8_t> bytes, std::string* why = nullptr);  // WAV or Ogg Vorbis
+// The "// @vertex" and "// @fragment" sections; see shader_source.cpp.
+ShaderHandle ParseShader(std::string_view source, std::string* why = nullptr);
+
+// Reads a whole regular file of at most `maxBytes`. Directories, devices and pipes are
+// refused without reading (and without waiting on a pipe).
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes = kMaxTextureFileBytes,
+              std::string* why = nullptr);
 
 class PictureDecodePool;
 
