@@ -144,15 +144,17 @@ cairo_surface_t* Scaled(cairo_surface_t* src, int w, int h) {
 
 }  // namespace
 
-void Canvas::Save(const std::string& root, const std::string& path, int width, int height, bool mips) {
+void Canvas::Save(const std::string& root, const std::string& path, int width, int height) {
     const std::filesystem::path file = std::filesystem::path(root) / (path + ".png");
     std::filesystem::create_directories(file.parent_path());
-    cairo_surface_t* level = width > 0 && height > 0 && (width != width_ || height != height_)
-                                 ? Scaled(surface_, width, height)
-                                 : cairo_surface_reference(surface_);
+    auto aligned = [](int n) { return std::max(kPictureAlign, n / kPictureAlign * kPictureAlign); };
+    width = aligned(width > 0 ? width : width_);
+    height = aligned(height > 0 ? height : height_);
+    cairo_surface_t* level =
+        width != width_ || height != height_ ? Scaled(surface_, width, height) : cairo_surface_reference(surface_);
     WritePng(level, file);
-    int w = cairo_image_surface_get_width(level), h = cairo_image_surface_get_height(level);
-    for (int k = 1; mips && (w > 1 || h > 1); ++k) {
+    int w = width, h = height, k = 1;
+    for (; w > 1 || h > 1; ++k) {
         w = std::max(1, w / 2), h = std::max(1, h / 2);
         // Each level from the one before, as GL would make it, but once and at build time.
         cairo_surface_t* next = Scaled(level, w, h);
@@ -161,6 +163,8 @@ void Canvas::Save(const std::string& root, const std::string& path, int width, i
         WritePng(level, std::filesystem::path(root) / (path + "@" + std::to_string(k) + ".png"));
     }
     cairo_surface_destroy(level);
+    // Levels left by an earlier, larger picture of the same path would not fit its chain.
+    while (std::filesystem::remove(std::filesystem::path(root) / (path + "@" + std::to_string(k) + ".png"))) ++k;
 }
 
 void Blur(cairo_surface_t* surface, int radius) {

@@ -17,6 +17,9 @@ struct Rgb {
 Rgb Mix(Rgb a, Rgb b, double t);
 Rgb Scale(Rgb c, double k);
 
+// The renderer packs pictures on cells of this many texels (see Canvas::Save).
+constexpr int kPictureAlign = 16;
+
 // One texture being drawn: a premultiplied ARGB32 Cairo surface and its context.
 class Canvas {
 public:
@@ -36,12 +39,15 @@ public:
     // Same, but composited over what is already there.
     void ShadeOver(const std::function<void(double x, double y, Rgb& c, double& a)>& f);
 
-    // Writes the canvas as PNG to `<root>/<path>.png`, making the directories. With a
-    // size, the picture is first scaled to it by area averaging: the size it is drawn at
-    // on the largest screen, so that nothing larger is shipped or uploaded. With `mips`,
-    // its mip chain follows as `<path>@1.png`, `<path>@2.png`, ... down to 1 x 1, each
-    // level half the last (rounded down), for pictures that are drawn smaller too.
-    void Save(const std::string& root, const std::string& path, int width = 0, int height = 0, bool mips = false);
+    // Writes the canvas as PNG to `<root>/<path>.png`, making the directories, and its mip
+    // chain as `<path>@1.png`, `<path>@2.png`, ... down to 1 x 1, each level half the last
+    // (rounded down): every picture is drawn smaller than its size on some screen. With a
+    // size, the picture is first scaled to it by area averaging: the size it is drawn at on
+    // the largest screen, so that nothing larger is shipped or uploaded. The saved width
+    // and height are whole multiples of kPictureAlign (rounded down, at least one), so that
+    // the renderer can pack pictures whose levels down to 1 / kPictureAlign stay on whole
+    // texels of their own.
+    void Save(const std::string& root, const std::string& path, int width = 0, int height = 0);
 
 private:
     int width_, height_;

@@ -10,6 +10,10 @@ namespace tools {
 
 namespace {
 
+// The arrow's 160 x 160 of the intro's 1400 x 1000 units are 293 x 256 pixels of a 2560 x
+// 1600 screen.
+constexpr int kArrowW = 304, kArrowH = 256;
+
 // Rounded arrow pointing right, filling the square of side s.
 void ArrowShape(cairo_t* cr, double s) {
     cairo_move_to(cr, s * 0.12, s * 0.40);
@@ -183,17 +187,17 @@ void MakeIntroTextures(const std::string& root) {
     {
         Canvas cv(512, 512);
         Arrow(cv);
-        cv.Save(root, "Intro/Texture/ArrowTexture");
+        cv.Save(root, "Intro/Texture/ArrowTexture", kArrowW, kArrowH);
     }
     {
         Canvas cv(512, 512);
         ArrowHighlight(cv);
-        cv.Save(root, "Intro/Texture/ArrowPointTexture");
+        cv.Save(root, "Intro/Texture/ArrowPointTexture", kArrowW, kArrowH);
     }
     {
         Canvas cv(1600, 600);
         IntroLogo(cv);
-        cv.Save(root, "Intro/Texture/LogoTexture");
+        cv.Save(root, "Intro/Texture/LogoTexture", 1024, 336);  // 640 x 210 of 1400 x 1000 units
     }
 }
 

@@ -228,9 +228,11 @@ void MakeKeyTextures(const std::string& root, int first, int last) {
     for (int stage = first; stage <= last; ++stage) {
         Canvas cv(kKeysW, kKeysH);
         DrawKeys(cv, stage);
-        // At most one octave spans a 2560 x 1600 screen, 440 of its 1000 units high; the
-        // zoomed-out keyboard draws it five times smaller, through the mip chain.
-        cv.Save(root, "Image/Keyboard/Key" + std::to_string(stage), 2560, 704, true);
+        // 440 of a 2560 x 1600 screen's 1000 units high: 704 pixels. Across, an octave spans
+        // 1200 pixels of that screen at the starting zoom and up to the whole screen at the
+        // largest; 1280 keeps the seven stages in memory a phone can spare, and the zoomed-out
+        // keyboard draws it five times smaller, through the mip chain.
+        cv.Save(root, "Image/Keyboard/Key" + std::to_string(stage), 1280, 704);
     }
 }
 
@@ -245,7 +247,7 @@ void MakeKeyboardExtras(const std::string& root) {
         DrawKeyNames(cv);
         // A name's cells are 32 pixels square on a 2560 x 1600 screen, the narrowest
         // (a digit) 0.06 of the picture wide; smaller screens read the mip chain.
-        cv.Save(root, "Image/Keyboard/KeyNameChars", 544, 43, true);
+        cv.Save(root, "Image/Keyboard/KeyNameChars", 544, 32);
     }
 }
 

@@ -160,6 +160,10 @@ bool FrameLoop::Open() {
             return false;
         case Platform::Status::Failed: result_.error = error; return false;
     }
+    // A scene's pictures are read when it loads and decoded as they go up, each freed once
+    // the GPU has it (the renderer drops CPU copies), so a loading scene never holds all
+    // of its pictures decoded at once.
+    ctx_.resources.deferTextureDecoding = true;
     if (!renderer_.Init(platform_.IsGles(), &error)) {
         result_.error = error;
         return false;
@@ -293,7 +297,10 @@ bool FrameLoop::Frame() {
     // Pictures loaded in this frame (a scene's first) go up before it is drawn, so that no
     // later frame waits for an upload.
     if (ctx_.resources.TextureCount() != preparedTextures_) {
-        renderer_.PrepareTextures(ctx_.resources.LoadedTextures());
+        // Decoded on a few threads as their turn to go up comes (see Open).
+        renderer_.PrepareTextures(ctx_.resources.LoadedTextures(), [this](const auto& textures, const auto& use) {
+            ctx_.resources.DecodeTextures(textures, use);
+        });
         preparedTextures_ = ctx_.resources.TextureCount();
     }
     bool shot = !requests.screenshot.empty();

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+
+#include <stb_image_write.h>
+#include <unistd.h>
 
 #include "engine/context.h"
 #include "support/gpu.h"
@@ -113,6 +117,11 @@ void main() { o_Color = v_Color * Color; }
 testing_support::OffscreenGpu GlRendererTest::gpu_;
 GlRenderer* GlRendererTest::renderer_ = nullptr;
 std::string GlRendererTest::setupError_;
+
+std::string Slurp(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
 
 const Pixel kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
 
@@ -424,6 +433,186 @@ TEST_F(GlRendererTest, LabelsDrawTextInTheirRectangle) {
         EXPECT_GT(inked, 20);
         EXPECT_EQ(outside, 0);
     }
+}
+
+// A picture of w x h whose level k is filled with colours[k]; the chain down to 1 x 1.
+TextureHandle LevelColoured(int w, int h, const std::vector<Pixel>& colours) {
+    auto t = Resources::CreateTexture(w, h);
+    auto fill = [](std::vector<uint8_t>& px, Pixel c) {
+        for (size_t i = 0; i < px.size(); i += 4) px[i] = (uint8_t)c.r, px[i + 1] = (uint8_t)c.g, px[i + 2] = (uint8_t)c.b, px[i + 3] = 255;
+    };
+    fill(t->rgba, colours[0]);
+    for (int k = 1; (w >> (k - 1)) > 1 || (h >> (k - 1)) > 1; ++k) {
+        t->levels.emplace_back((size_t)std::max(1, w >> k) * std::max(1, h >> k) * 4);
+        fill(t->levels.back(), colours[std::min<size_t>(k, colours.size() - 1)]);
+    }
+    return t;
+}
+
+TEST_F(GlRendererTest, PicturesSharingAnArrayKeepEachLevelToThemselves) {
+    // Two pictures with chains on the shared array, side by side on their cells: drawn at
+    // each level's size, each shows its own level, edge texels included, with nothing of
+    // its neighbour or of another level blended in.
+    const std::vector<Pixel> a = {kRed, kGreen, kBlue, {255, 255, 0, 255}, {0, 255, 255, 255}};
+    const std::vector<Pixel> b = {{128, 0, 0, 255}, {0, 128, 0, 255}, {0, 0, 128, 255}, {128, 128, 0, 255}, {0, 128, 128, 255}};
+    auto first = LevelColoured(32, 32, a), second = LevelColoured(32, 16, b);
+    renderer_->PrepareTextures({first, second});
+    EXPECT_TRUE(first->rgba.empty() && first->levels.empty()) << "the CPU copies go once the GPU has them";
+    struct Case {
+        const TextureHandle& t;
+        const std::vector<Pixel>& colours;
+        int w, h;
+    };
+    for (const Case& c : {Case{first, a, 32, 32}, Case{second, b, 32, 16}})
+        for (int k = 0; k < 5; ++k) {
+            const float w = (float)std::max(1, c.w >> k), h = (float)std::max(1, c.h >> k);
+            // A quarter of a pixel in, the first pixel reads a quarter of the border texel
+            // beside the picture's edge.
+            ctx_->gui.DrawTexture(Rect{0.25f, 0.25f, w, h}, c.t);
+            ctx_->gui.DrawTexture(Rect{32, 32, w, h}, c.t == first ? second : first);
+            Render();
+            EXPECT_EQ(renderer_->DrawCalls(), 1) << "both pictures in one array";
+            const std::string where = (c.t == first ? "first, level " : "second, level ") + std::to_string(k);
+            const Pixel want = c.colours[k];
+            Expect(At(0, 0), want.r, want.g, want.b, (where + ", edge").c_str());
+            Expect(At((int)w / 2, (int)h / 2), want.r, want.g, want.b, (where + ", middle").c_str());
+        }
+}
+
+TEST_F(GlRendererTest, APictureWhoseChainIsShortGetsTheMissingLevelsMade) {
+    // A 32 x 32 picture with only its first level from the build: the smaller levels of
+    // its cells are made from that one (a grey half of white and black stays grey).
+    auto t = Resources::CreateTexture(32, 32);
+    t->levels.emplace_back(16 * 16 * 4, 255);
+    for (size_t i = 0; i < t->levels[0].size(); i += 8) t->levels[0][i] = t->levels[0][i + 1] = t->levels[0][i + 2] = 0;
+    auto other = LevelColoured(16, 16, {kRed});
+    renderer_->PrepareTextures({t, other});
+    ctx_->gui.DrawTexture(Rect{0, 0, 2, 2}, t);
+    Render();
+    Expect(At(0, 0), 128, 128, 128, "level 4, made from level 1");
+}
+
+// Pictures as the program loads them: files read and their sizes checked at load, decoded
+// on worker threads only when the renderer uploads them, in any number of threads alike.
+class DeferredPictures : public GlRendererTest {
+protected:
+    void SetUp() override {
+        GlRendererTest::SetUp();
+        root_ = std::filesystem::temp_directory_path() / ("tonvale-deferred-" + std::to_string(getpid()));
+        std::filesystem::create_directories(root_);
+        ctx_->resources.SetRoot(root_.string());
+        ctx_->resources.deferTextureDecoding = true;
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(root_);
+        GlRendererTest::TearDown();
+    }
+    // A PNG of w x h in one colour (top half `top` when given), top row first.
+    void Write(const std::string& name, int w, int h, Pixel c, Pixel top) {
+        std::vector<uint8_t> px((size_t)w * h * 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Pixel p = y < h / 2 ? top : c;
+                uint8_t* q = &px[((size_t)y * w + x) * 4];
+                q[0] = (uint8_t)p.r, q[1] = (uint8_t)p.g, q[2] = (uint8_t)p.b, q[3] = 255;
+            }
+        stbi_write_png((root_ / (name + ".png")).c_str(), w, h, 4, px.data(), w * 4);
+    }
+    void Prepare() {
+        renderer_->PrepareTextures(ctx_->resources.LoadedTextures(), [&](const auto& list, const auto& use) {
+            ctx_->resources.DecodeTextures(list, use);
+        });
+    }
+    std::filesystem::path root_;
+};
+
+TEST_F(DeferredPictures, AreReadAtLoadAndDecodedAsTheyGoUpWithTheirChains) {
+    for (int threads : {0, 1, 3}) {
+        ctx_ = std::make_unique<Context>();
+        ctx_->screenWidth = kW, ctx_->screenHeight = kH;
+        SetCurrent(ctx_.get());
+        ctx_->resources.SetRoot(root_.string());
+        ctx_->resources.deferTextureDecoding = true;
+        ctx_->resources.decodeThreads = threads;
+        // Level 0 red below and blue above; its chain green, then down to 1 x 1 white.
+        Write("Picture", 32, 32, kRed, kBlue);
+        Write("Picture@1", 16, 16, kGreen, kGreen);
+        for (int k = 2, s = 8; s >= 1; ++k, s /= 2) Write("Picture@" + std::to_string(k), s, s, kWhite, kWhite);
+        for (int i = 0; i < 6; ++i) Write("Other" + std::to_string(i), 48, 16, {i * 40, 0, 0, 255}, {i * 40, 0, 0, 255});
+        TextureHandle t = ctx_->resources.LoadTexture("Picture");
+        std::vector<TextureHandle> others;
+        for (int i = 0; i < 6; ++i) others.push_back(ctx_->resources.LoadTexture("Other" + std::to_string(i)));
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->width, 32);
+        EXPECT_EQ(t->height, 32);
+        EXPECT_TRUE(t->rgba.empty()) << "not decoded at load";
+        EXPECT_EQ(t->MipLevels(), 6);
+        Prepare();
+        EXPECT_TRUE(t->rgba.empty() && t->pendingFiles.empty()) << threads << " threads";
+        ctx_->gui.DrawTexture(Rect{0, 0, 32, 32}, t);
+        ctx_->gui.DrawTexture(Rect{40, 0, 16, 16}, t);
+        for (int i = 0; i < 6; ++i) ctx_->gui.DrawTexture(Rect{(float)i * 8, 48, 8, 8}, others[i]);
+        Render();
+        const std::string where = std::to_string(threads) + " threads";
+        Expect(At(16, 2), 0, 0, 255, (where + ", top of level 0").c_str());
+        Expect(At(16, 29), 255, 0, 0, (where + ", bottom of level 0").c_str());
+        Expect(At(48, 8), 0, 255, 0, (where + ", level 1").c_str());
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(At(i * 8 + 4, 52).r, i * 40, 1) << where << ", picture " << i;
+        EXPECT_TRUE(ctx_->resources.warnings.empty());
+    }
+}
+
+TEST_F(DeferredPictures, AFileThatOnlyLooksRightIsLeftEmptyAndDrawnWhite) {
+    Write("Good", 16, 16, kRed, kRed);
+    // A truncated PNG: its header names a size, its pixels are gone.
+    Write("Broken", 16, 16, kGreen, kGreen);
+    std::string bytes = Slurp(root_ / "Broken.png");
+    std::ofstream(root_ / "Broken.png", std::ios::binary) << bytes.substr(0, 40);
+    // A chain level of the wrong size is refused at load, as without deferral.
+    Write("Good@1", 4, 4, kGreen, kGreen);
+    TextureHandle good = ctx_->resources.LoadTexture("Good"), broken = ctx_->resources.LoadTexture("Broken");
+    ASSERT_TRUE(good && broken);
+    EXPECT_EQ(good->MipLevels(), 1);
+    Prepare();
+    EXPECT_EQ(broken->width, 0);
+    ctx_->gui.DrawTexture(Rect{0, 0, 16, 16}, good);
+    ctx_->gui.DrawTexture(Rect{16, 0, 16, 16}, broken);
+    Render();
+    Expect(At(8, 8), 255, 0, 0, "the good picture");
+    Expect(At(24, 8), 255, 255, 255, "the broken one");
+    ASSERT_EQ(ctx_->resources.warnings.size(), 2u);
+}
+
+TEST_F(GlRendererTest, AnOpaquePlainWhiteBackgroundIsAClearOfTheSameBytes) {
+    // Over the whole target with an opaque tint, a draw of plain white becomes a clear;
+    // a white picture too large to be looked at is drawn through the GUI shader, and both
+    // give every pixel the same bytes. Translucent or partial draws stay draws.
+    auto large = Resources::CreateTexture(80, 80);
+    struct Case {
+        Rect rect;
+        Color tint;
+        int clears;
+    };
+    const Case cases[] = {{{0, 0, kW, kH}, {0.2f, 0.45f, 0.7f, 1}, 1},
+                          {{-4, -4, kW + 8, kH + 8}, {1, 1, 1, 1}, 1},
+                          {{0, 0, kW, kH}, {0.2f, 0.45f, 0.7f, 0.5f}, 0},
+                          {{0, 1, kW, kH - 1}, {0.2f, 0.45f, 0.7f, 1}, 0}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> drawn;
+        for (bool plain : {false, true}) {
+            ctx_->gui.color = {1, 0, 0, 1};
+            ctx_->gui.DrawTexture(Rect{0, 0, kW, kH}, ctx_->gui.PlainWhite());  // red beneath
+            ctx_->gui.color = c.tint;
+            ctx_->gui.DrawTexture(c.rect, plain ? ctx_->gui.PlainWhite() : large);
+            Render();
+            EXPECT_EQ(renderer_->Stats().clears, 1 + (plain ? c.clears : 0)) << plain;
+            if (plain)
+                EXPECT_EQ(pixels_, drawn) << "tint " << c.tint.r << ", " << c.tint.a;
+            else
+                drawn = pixels_;
+        }
+    }
+    ctx_->gui.color = {1, 1, 1, 1};
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // its output captured in files, and reading files back.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -52,6 +55,29 @@ inline int RunProgram(const std::vector<std::string>& args, const std::filesyste
     cmd += Quote(err.string());
     int raw = std::system(cmd.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// Runs the program with `args` (no shell, output thrown away) and gives its peak resident
+// memory in kilobytes, as the kernel counted it for that one child; -1 when it did not
+// exit with status 0.
+inline long RunProgramPeakKb(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{TONVALE_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw;
+    for (std::string& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execv(raw[0], raw.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return usage.ru_maxrss;
 }
 
 }  // namespace testing_support

@@ -2,6 +2,7 @@
 // hand-off of each command to its part (GUI batcher, material draws, GPU cache).
 #include "engine/render/gl_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -106,9 +107,9 @@ void GlRenderer::UseOffscreenScreen(int width, int height) {
     SetScreenTarget(d.offscreenFbo, width, height);
 }
 
-void GlRenderer::PrepareTextures(const std::vector<TextureHandle>& textures) {
+void GlRenderer::PrepareTextures(const std::vector<TextureHandle>& textures, const PictureWalk& walk) {
     const int before = stats_.uploads;
-    impl_->cache.PrepareGuiImages(textures, dropPixels_);
+    impl_->cache.PrepareGuiImages(textures, walk, dropPixels_);
     impl_->preparedUploads += stats_.uploads - before;
     stats_.uploads = before;
 }
@@ -141,8 +142,21 @@ bool GlRenderer::Render(const DrawList& list, bool force) {
                     ++stats_.skipped;
                     break;
                 }
+                const gl::GuiImage& image = *d.cache.GuiImageFor(c.texture);
+                // An opaque draw of plain white over the whole target (a screen's
+                // background) gives every pixel its tint: a clear does that without
+                // running the GUI shader over every pixel, to the same bytes.
+                if (image.opaqueWhite && c.color.a >= 1.0f && c.rect.x <= 0 && c.rect.y <= 0 &&
+                    c.rect.x + c.rect.width >= (float)s.targetW && c.rect.y + c.rect.height >= (float)s.targetH) {
+                    d.gui.Flush();
+                    glClearColor(std::clamp(c.color.r, 0.0f, 1.0f), std::clamp(c.color.g, 0.0f, 1.0f),
+                                 std::clamp(c.color.b, 0.0f, 1.0f), 1.0f);
+                    glClear(GL_COLOR_BUFFER_BIT);
+                    ++stats_.clears;
+                    break;
+                }
                 // (u, v) at the rectangle's bottom-left corner, (u + w, v + h) at its top-right.
-                d.gui.AddQuad(*d.cache.GuiImageFor(c.texture), c.rect.x, c.rect.y, c.rect.x + c.rect.width, c.rect.y + c.rect.height, c.texCoords.x,
+                d.gui.AddQuad(image, c.rect.x, c.rect.y, c.rect.x + c.rect.width, c.rect.y + c.rect.height, c.texCoords.x,
                               c.texCoords.y, c.texCoords.x + c.texCoords.width, c.texCoords.y + c.texCoords.height,
                               c.color, batching_);
                 break;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ struct RenderStats {
     int drawCalls = 0;     // glDraw* calls of the last frame
     int guiDraws = 0;      // GUI texture draws executed (before batching)
     int skipped = 0;       // draws skipped because they could change no pixel
+    int clears = 0;        // opaque full-target draws of plain white done as clears
     int uploads = 0;       // texture and mesh uploads of the last frame
     bool drew = false;     // false: the frame equalled the last one drawn and was skipped
 };
@@ -45,9 +47,15 @@ public:
     void UseOffscreenScreen(int width, int height);
 
     // Uploads the pictures of a scene that is loading (the resource store's textures that
-    // are not on the GPU yet), so that no later frame waits for an upload. With
-    // SetDropPixels on, the CPU copies of those pictures are freed once uploaded.
-    void PrepareTextures(const std::vector<TextureHandle>& textures);
+    // are not on the GPU yet), so that no later frame waits for an upload. `walk` hands
+    // each picture over with its pixels, level 0 first, then its chain (the resource
+    // store's DecodeTextures, which decodes pending pictures as their turn comes); each
+    // goes up as it comes, and with SetDropPixels on its CPU copy is freed at once.
+    // Without `walk` the textures' own pixels are used.
+    using PictureLevels = std::vector<const uint8_t*>;
+    using PictureWalk =
+        std::function<void(const std::vector<TextureHandle>&, const std::function<void(Texture&, const PictureLevels&)>&)>;
+    void PrepareTextures(const std::vector<TextureHandle>& textures, const PictureWalk& walk = {});
     // On by default: the resource store's pictures need no CPU copy once the GPU has them.
     // A platform that may lose its GL context keeps the compressed files instead (see
     // Resources::keepTextureFiles).

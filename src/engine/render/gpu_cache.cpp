@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace engine::gl {
 
@@ -115,29 +116,48 @@ int Levels(const Texture& t) {
 
 const uint8_t* LevelPixels(const Texture& t, int level) { return level == 0 ? t.rgba.data() : t.levels[level - 1].data(); }
 
-// Uploads a w x h picture into the bound array at (x, y) of a layer with a border of
-// `border` texels that repeats the picture's edge texels.
+// Uploads a w x h picture into the bound array at (x, y) of a layer, straight from its
+// pixels, then a border of `border` texels around it that repeats its edge texels (in
+// strips, so that no second copy of a large picture is made).
 void PutPicture(int level, int layer, int x, int y, int w, int h, const uint8_t* rgba, int border,
                 std::vector<uint8_t>& scratch) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (border == 0) {
-        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, x, y, layer, w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        return;
-    }
-    const int pw = w + 2 * border, ph = h + 2 * border;
-    scratch.resize((size_t)pw * ph * 4);
-    for (int py = 0; py < ph; ++py) {
-        const int sy = std::clamp(py - border, 0, h - 1);
-        uint8_t* row = &scratch[(size_t)py * pw * 4];
-        const uint8_t* src = rgba + (size_t)sy * w * 4;
-        for (int b = 0; b < border; ++b) {
-            std::memcpy(row + (size_t)b * 4, src, 4);
-            std::memcpy(row + (size_t)(border + w + b) * 4, src + (size_t)(w - 1) * 4, 4);
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, x, y, layer, w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    if (border == 0) return;
+    const int b = border, pw = w + 2 * b;
+    // Below and above: the first and last rows, widened by their end texels.
+    for (int side = 0; side < 2; ++side) {
+        const uint8_t* src = rgba + (size_t)(side ? h - 1 : 0) * w * 4;
+        scratch.resize((size_t)pw * b * 4);
+        for (int r = 0; r < b; ++r) {
+            uint8_t* row = &scratch[(size_t)r * pw * 4];
+            for (int i = 0; i < b; ++i) {
+                std::memcpy(row + (size_t)i * 4, src, 4);
+                std::memcpy(row + (size_t)(b + w + i) * 4, src + (size_t)(w - 1) * 4, 4);
+            }
+            std::memcpy(row + (size_t)b * 4, src, (size_t)w * 4);
         }
-        std::memcpy(row + (size_t)border * 4, src, (size_t)w * 4);
+        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, x - b, side ? y + h : y - b, layer, pw, b, 1, GL_RGBA,
+                        GL_UNSIGNED_BYTE, scratch.data());
     }
-    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, x - border, y - border, layer, pw, ph, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                    scratch.data());
+    // Left and right: each row's end texel.
+    for (int side = 0; side < 2; ++side) {
+        scratch.resize((size_t)b * h * 4);
+        for (int r = 0; r < h; ++r)
+            for (int i = 0; i < b; ++i)
+                std::memcpy(&scratch[((size_t)r * b + i) * 4], rgba + ((size_t)r * w + (side ? w - 1 : 0)) * 4, 4);
+        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, side ? x + w : x - b, y, layer, b, h, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                        scratch.data());
+    }
+}
+
+// Whether a small picture is opaque white throughout, so that a draw of it that covers
+// the target with an opaque tint can be a clear (large pictures are not looked at).
+bool OpaqueWhite(const uint8_t* rgba, int w, int h) {
+    if ((long)w * h > 64 * 64) return false;
+    for (long i = 0; i < (long)w * h * 4; ++i)
+        if (rgba[i] != 255) return false;
+    return true;
 }
 
 void DropPixels(Texture& t) {
@@ -151,11 +171,10 @@ GLuint GpuCache::NewArray(int width, int height, int layers, int levels) {
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D_ARRAY, id);
-    for (int k = 0; k < levels; ++k)
-        glTexImage3D(GL_TEXTURE_2D_ARRAY, k, GL_RGBA8, std::max(1, width >> k), std::max(1, height >> k), layers, 0,
-                     GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BASE_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    // Immutable storage of exactly these levels: the driver allocates it once, where
+    // level-by-level images would be kept apart until the first draw and then copied
+    // into one allocation (for a moment, twice the memory).
+    glTexStorage3D(GL_TEXTURE_2D_ARRAY, levels, GL_RGBA8, width, height, layers);
     arrays_[id].id = id;
     return id;
 }
@@ -182,10 +201,11 @@ const GuiImage* GpuCache::GuiImageFor(const Texture* t) {
         g.lastUsed = state_.frame;
         if (g.version == t->version || !HasPixels(*t)) return &g;
         if (g.prepared && g.width == t->width && g.height == t->height) {
-            // New texels for a packed picture go into its place.
-            glBindTexture(GL_TEXTURE_2D_ARRAY, g.array);
-            std::vector<uint8_t> scratch;
-            PutPicture(0, g.layer, g.pictureX, g.pictureY, t->width, t->height, t->rgba.data(), g.whole ? 0 : 1, scratch);
+            // New texels for a prepared picture go into its place, with its levels.
+            std::vector<const uint8_t*> levels{t->rgba.data()};
+            if (Levels(*t) > 1)
+                for (const std::vector<uint8_t>& l : t->levels) levels.push_back(l.data());
+            UploadLevels(g, levels);
             g.version = t->version;
             ++state_.stats->uploads;
             return &g;
@@ -203,6 +223,8 @@ const GuiImage* GpuCache::GuiImageFor(const Texture* t) {
     for (int k = 0; k < levels; ++k)
         PutPicture(k, 0, 0, 0, std::max(1, t->width >> k), std::max(1, t->height >> k), LevelPixels(*t, k), 0, scratch);
     g.linear = t->linearFilter;
+    g.opaqueWhite = OpaqueWhite(t->rgba.data(), t->width, t->height);
+    g.levels = levels;
     g.mipmapped = levels > 1;
     g.version = t->version;
     g.width = t->width;
@@ -330,100 +352,235 @@ GpuTarget& GpuCache::TargetFor(const RenderTarget* t, int fallbackW, int fallbac
 
 namespace engine::gl {
 
-void GpuCache::PrepareGuiImages(const std::vector<TextureHandle>& textures, bool dropPixels) {
+namespace {
+
+// Pictures on a shared array sit on cells of this many texels, with a border as wide that
+// repeats their edges, so that each of their levels down to 1 / kCell lies on whole texels
+// of its own and bilinear filtering at every level stays inside the picture.
+constexpr int kCell = 16;
+constexpr int kCellLevels = 5;  // 1, 1/2, 1/4, 1/8, 1/16
+// A size that this many pictures share gets an array of its own, a layer each (the key
+// stages), with their whole chains.
+constexpr int kSharedSizeArray = 4;
+
+// The next level of a picture: each texel the mean of up to 2 x 2 of the last (only where
+// a chain from the build is missing or shorter than its array's).
+std::vector<uint8_t> Halved(const uint8_t* src, int w, int h) {
+    const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+    std::vector<uint8_t> out((size_t)nw * nh * 4);
+    for (int y = 0; y < nh; ++y)
+        for (int x = 0; x < nw; ++x) {
+            const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+            const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+            for (int c = 0; c < 4; ++c) {
+                const int sum = src[((size_t)y0 * w + x0) * 4 + c] + src[((size_t)y0 * w + x1) * 4 + c] +
+                                src[((size_t)y1 * w + x0) * 4 + c] + src[((size_t)y1 * w + x1) * 4 + c];
+                out[((size_t)y * nw + x) * 4 + c] = (uint8_t)((sum + 2) / 4);
+            }
+        }
+    return out;
+}
+
+// Levels of a full chain down to 1 x 1.
+int FullChain(int w, int h) {
+    int levels = 1;
+    while ((w >> levels) > 0 || (h >> levels) > 0) ++levels;
+    return levels;
+}
+
+}  // namespace
+
+void GpuCache::UploadLevels(const GuiImage& g, const std::vector<const uint8_t*>& given) {
+    glBindTexture(GL_TEXTURE_2D_ARRAY, g.array);
+    std::vector<uint8_t> scratch, made;
+    const uint8_t* px = nullptr;
+    for (int l = 0; l < g.levels; ++l) {
+        const int w = std::max(1, g.width >> l), h = std::max(1, g.height >> l);
+        if (l < (int)given.size()) {
+            px = given[l];
+        } else {
+            made = Halved(px, std::max(1, g.width >> (l - 1)), std::max(1, g.height >> (l - 1)));
+            px = made.data();
+        }
+        PutPicture(l, g.layer, g.pictureX >> l, g.pictureY >> l, w, h, px, g.border >> l, scratch);
+    }
+}
+
+void GpuCache::PrepareGuiImages(const std::vector<TextureHandle>& textures, const PictureWalk& walk, bool dropPixels) {
     GLint maxSize = 2048, maxLayers = 256;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &maxLayers);
-    std::vector<Texture*> chains, packed;
-    std::unordered_map<const Texture*, std::weak_ptr<const Texture>> owners;
+
+    // Where each picture goes, from its size and chain alone: a pending picture is
+    // decoded only when its turn to be uploaded comes.
+    enum class Kind { Alone, SizeArray, Cells, Plain };
+    struct Plan {
+        Kind kind;
+        GuiImage image;
+    };
+    std::unordered_map<const Texture*, Plan> plans;
+    std::vector<const Texture*> bySize, cells, plain;
+    std::map<std::pair<int, int>, int> sizes;
     for (const TextureHandle& t : textures) {
-        if (!t || !HasPixels(*t)) continue;
+        if (!t || t->width <= 0 || t->height <= 0) continue;
+        if (t->pendingFiles.empty() && !HasPixels(*t)) continue;
         if (auto it = guiImages_.find(t->uid); it != guiImages_.end()) {
             if (it->second.prepared) continue;
             // Drawn alone before; packed with the scene's pictures from now on.
             ReleaseImage(it->second);
             guiImages_.erase(it);
         }
-        owners[t.get()] = t;
-        if (!t->linearFilter || t->width + 2 > maxSize || t->height + 2 > maxSize)
-            GuiImageFor(t.get());  // alone in its array
-        else if (Levels(*t) > 1)
-            chains.push_back(t.get());
-        else
-            packed.push_back(t.get());
+        if (t->MipLevels() > 1) ++sizes[{t->width, t->height}];
     }
-    std::vector<uint8_t> scratch;
-    auto place = [&](Texture& t, GuiImage g) {
-        g.version = t.version;
-        g.width = t.width;
-        g.height = t.height;
-        g.lastUsed = state_.frame;
-        g.prepared = true;
-        g.owner = owners[&t];
-        ++arrays_[g.array].users;
-        ++state_.stats->uploads;
-        if (dropPixels) DropPixels(t);
-        guiImages_[t.uid] = g;
-    };
-    // Pictures with mip chains: one array per size and chain length, a layer each.
-    for (size_t i = 0; i < chains.size();) {
-        Texture& first = *chains[i];
+    for (const TextureHandle& t : textures) {
+        if (!t || t->width <= 0 || t->height <= 0 || guiImages_.count(t->uid)) continue;
+        if (t->pendingFiles.empty() && !HasPixels(*t)) continue;
+        Plan p{Kind::Alone, {}};
+        p.image.owner = t;
+        p.image.width = t->width;
+        p.image.height = t->height;
+        p.image.linear = t->linearFilter;
+        const int levels = t->MipLevels();
+        if (!t->linearFilter || t->width + 2 * kCell > maxSize || t->height + 2 * kCell > maxSize) {
+            p.kind = Kind::Alone;
+        } else if (levels > 1 && sizes[{t->width, t->height}] >= kSharedSizeArray) {
+            p.kind = Kind::SizeArray;
+            bySize.push_back(t.get());
+        } else if (levels > 1 && t->width % kCell == 0 && t->height % kCell == 0) {
+            p.kind = Kind::Cells;
+            cells.push_back(t.get());
+        } else if (levels == 1) {
+            p.kind = Kind::Plain;
+            plain.push_back(t.get());
+        }
+        plans.emplace(t.get(), std::move(p));
+    }
+
+    // Pictures of a shared size: one array per size, a layer each, their whole chains.
+    std::stable_sort(bySize.begin(), bySize.end(), [](const Texture* a, const Texture* b) {
+        return std::pair(a->width, a->height) < std::pair(b->width, b->height);
+    });
+    for (size_t i = 0; i < bySize.size();) {
+        const Texture& first = *bySize[i];
         size_t end = i;
-        while (end < chains.size() && (int)(end - i) < maxLayers && chains[end]->width == first.width &&
-               chains[end]->height == first.height && Levels(*chains[end]) == Levels(first))
+        while (end < bySize.size() && (int)(end - i) < maxLayers && bySize[end]->width == first.width &&
+               bySize[end]->height == first.height)
             ++end;
-        const int levels = Levels(first);
+        const int levels = FullChain(first.width, first.height);
         const GLuint array = NewArray(first.width, first.height, (int)(end - i), levels);
         for (size_t k = i; k < end; ++k) {
-            Texture& t = *chains[k];
-            for (int l = 0; l < levels; ++l)
-                PutPicture(l, (int)(k - i), 0, 0, std::max(1, t.width >> l), std::max(1, t.height >> l),
-                           LevelPixels(t, l), 0, scratch);
-            GuiImage g;
+            GuiImage& g = plans[bySize[k]].image;
             g.array = array;
             g.layer = (int)(k - i);
-            g.mipmapped = true;
-            place(t, g);
+            g.levels = levels;
         }
         i = end;
     }
-    if (packed.empty()) return;
-    // The rest on shelves, tallest first, in layers as wide as the widest picture.
-    std::stable_sort(packed.begin(), packed.end(), [](const Texture* a, const Texture* b) { return a->height > b->height; });
-    int layerW = 0;
-    for (const Texture* t : packed) layerW = std::max(layerW, t->width + 2);
-    const int layerH = std::min<int>(maxSize, std::max(packed.front()->height + 2, 1024));
-    struct Spot {
-        int layer, x, y;
+
+    // The rest on shelves, tallest first, in layers as wide as the widest picture: on
+    // aligned cells with their chains down to 1 / kCell, or, without a chain, with a
+    // one-texel border at level 0 alone.
+    auto shelves = [&](std::vector<const Texture*>& list, int border, int levels) {
+        if (list.empty()) return;
+        std::stable_sort(list.begin(), list.end(), [](const Texture* a, const Texture* b) { return a->height > b->height; });
+        const int align = border == 1 ? 1 : kCell;
+        auto up = [&](int n) { return (n + align - 1) / align * align; };
+        int layerW = 0;
+        for (const Texture* t : list) layerW = std::max(layerW, t->width + 2 * border);
+        // Shelves into layers of height h; returns the layers used.
+        auto lay = [&](int layerH, bool place) {
+            int layer = 0, x = 0, y = 0, shelf = 0;
+            for (const Texture* t : list) {
+                const int w = t->width + 2 * border, h = t->height + 2 * border;
+                if (x + w > layerW) x = 0, y += shelf, shelf = 0;
+                if (y + h > layerH) ++layer, x = 0, y = 0, shelf = 0;
+                if (place) {
+                    GuiImage& g = plans[t].image;
+                    g.layer = layer;
+                    g.pictureX = x + border;
+                    g.pictureY = y + border;
+                    g.u0 = (float)g.pictureX / (float)layerW;
+                    g.v0 = (float)g.pictureY / (float)layerH;
+                    g.du = (float)t->width / (float)layerW;
+                    g.dv = (float)t->height / (float)layerH;
+                    g.whole = false;
+                    g.border = border;
+                    g.levels = levels;
+                }
+                x += w;
+                shelf = std::max(shelf, h);
+            }
+            return layer + 1;
+        };
+        // The layer height that wastes the least: every GPU byte of a software rasteriser is
+        // the process's own memory.
+        const int tallest = up(list.front()->height + 2 * border), highest = maxSize / align * align;
+        int layerH = tallest;
+        long best = -1;
+        for (int h = tallest; h <= highest; h += align) {
+            const int layers = lay(h, false);
+            if (layers > maxLayers) continue;
+            const long area = (long)layers * h;
+            if (best < 0 || area < best) best = area, layerH = h;
+        }
+        const int layer = lay(layerH, true) - 1;
+        const GLuint array = NewArray(layerW, layerH, layer + 1, levels);
+        for (const Texture* t : list) plans[t].image.array = array;
     };
-    std::vector<Spot> spots;
-    int layer = 0, x = 0, y = 0, shelf = 0;
-    for (const Texture* t : packed) {
-        const int w = t->width + 2, h = t->height + 2;
-        if (x + w > layerW) x = 0, y += shelf, shelf = 0;
-        if (y + h > layerH) ++layer, x = 0, y = 0, shelf = 0;
-        spots.push_back({layer, x, y});
-        x += w;
-        shelf = std::max(shelf, h);
+    shelves(cells, kCell, kCellLevels);
+    shelves(plain, 1, 1);
+
+    // Each picture goes up as it is handed over (decoded, for a pending one) and its CPU
+    // copy goes at once, so that at most a few pictures are ever held twice.
+    auto upload = [&](Texture& t, const std::vector<const uint8_t*>& levels) {
+        auto it = plans.find(&t);
+        if (it == plans.end() || levels.empty()) return;
+        Plan& p = it->second;
+        if (p.kind == Kind::Alone) {
+            p.image.levels = t.linearFilter ? std::max(1, std::min<int>((int)levels.size(), FullChain(t.width, t.height))) : 1;
+            p.image.array = NewArray(t.width, t.height, 1, p.image.levels);
+        }
+        UploadLevels(p.image, levels);
+        GuiImage g = p.image;
+        g.opaqueWhite = OpaqueWhite(levels[0], t.width, t.height);
+        g.mipmapped = g.levels > 1;
+        g.version = t.version;
+        g.lastUsed = state_.frame;
+        g.prepared = true;
+        ++arrays_[g.array].users;
+        ++state_.stats->uploads;
+        guiImages_[t.uid] = g;
+        if (dropPixels) {
+            DropPixels(t);
+        } else if (t.rgba.empty()) {
+            // Decoded for this upload alone: the platform keeps CPU copies, so keep them.
+            t.rgba.assign(levels[0], levels[0] + (size_t)t.width * t.height * 4);
+            t.levels.clear();
+            for (size_t k = 1; k < levels.size(); ++k)
+                t.levels.emplace_back(levels[k], levels[k] + (size_t)std::max(1, t.width >> k) * std::max(1, t.height >> k) * 4);
+        }
+    };
+    std::vector<TextureHandle> planned;
+    for (const TextureHandle& t : textures)
+        if (t && plans.count(t.get())) planned.push_back(t);
+    if (walk) {
+        walk(planned, upload);
+    } else {
+        std::vector<const uint8_t*> levels;
+        for (const TextureHandle& t : planned) {
+            levels.assign(1, t->rgba.data());
+            for (const std::vector<uint8_t>& l : t->levels) levels.push_back(l.data());
+            upload(*t, levels);
+        }
     }
-    const int layers = layer + 1;
-    const GLuint array = NewArray(layerW, layerH, layers, 1);
-    for (size_t i = 0; i < packed.size(); ++i) {
-        Texture& t = *packed[i];
-        const Spot& s = spots[i];
-        PutPicture(0, s.layer, s.x + 1, s.y + 1, t.width, t.height, t.rgba.data(), 1, scratch);
-        GuiImage g;
-        g.array = array;
-        g.layer = s.layer;
-        g.pictureX = s.x + 1;
-        g.pictureY = s.y + 1;
-        g.u0 = (float)(s.x + 1) / (float)layerW;
-        g.v0 = (float)(s.y + 1) / (float)layerH;
-        g.du = (float)t.width / (float)layerW;
-        g.dv = (float)t.height / (float)layerH;
-        g.whole = false;
-        place(t, g);
-    }
+    // Arrays that kept no picture (every picture of theirs failed to decode) go.
+    for (auto it = arrays_.begin(); it != arrays_.end();)
+        if (it->second.users <= 0 && it->first != white_image_.array) {
+            glDeleteTextures(1, &it->second.id);
+            it = arrays_.erase(it);
+        } else {
+            ++it;
+        }
 }
 
 }  // namespace engine::gl

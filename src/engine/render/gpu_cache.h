@@ -4,6 +4,7 @@
 // for a while or when the renderer goes. Included only by the renderer's files.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +49,10 @@ struct GuiImage {
     float u0 = 0, v0 = 0, du = 1, dv = 1;  // the region within the layer
     bool whole = true;                     // the region is the whole layer, so it may repeat
     int pictureX = 0, pictureY = 0;        // the region's first texel
+    int border = 0;                        // texels around the region at level 0 that repeat its edges
+    int levels = 1;                        // levels of the array
     bool linear = true, mipmapped = false;
+    bool opaqueWhite = false;  // every texel opaque white (the plain white texture and its like)
     uint32_t version = 0;
     int width = 0, height = 0;
     int lastUsed = 0;
@@ -80,12 +84,19 @@ public:
     // The GUI picture of `t`, made (alone in a one-layer array) when it was not prepared;
     // nullptr for none, which draws as the plain white texture.
     const GuiImage* GuiImageFor(const Texture* t);
-    // Uploads the pictures of a scene that is loading, before its first frame: pictures of
-    // one size with the build's mip chains share one array, one layer each (the key
-    // stages); the others are packed into the layers of one more array, each with a
-    // one-texel border that repeats its edge so that bilinear filtering stays inside it.
-    // With `dropPixels` the CPU copies of what went up are freed.
-    void PrepareGuiImages(const std::vector<TextureHandle>& textures, bool dropPixels);
+    // Uploads the pictures of a scene that is loading, before its first frame. The layout
+    // comes from the pictures' sizes and chains alone; then `walk` hands each picture over
+    // with its pixels (decoding it, for a pending one) and it goes up at once, its CPU copy
+    // dropped with `dropPixels`. Pictures of a size that several share (the key stages)
+    // get an array of their own, a layer each, with their whole chains; pictures with a
+    // chain and a size in whole cells share one array on aligned cells, their levels down
+    // to 1/16, each with a border that repeats its edges at every level so that filtering
+    // stays inside it; pictures without a chain share one more with a one-texel border;
+    // what fits none of these (nearest filtering, or too large) gets an array alone.
+    // Without `walk` the pictures' own pixels are used.
+    using PictureWalk = std::function<void(const std::vector<TextureHandle>&,
+                                           const std::function<void(Texture&, const std::vector<const uint8_t*>&)>&)>;
+    void PrepareGuiImages(const std::vector<TextureHandle>& textures, const PictureWalk& walk, bool dropPixels);
     // The sampler object for a GUI batch.
     GLuint Sampler(const GuiImage& image, Wrap wrap) const;
     GLuint White() const { return white_; }
@@ -110,6 +121,9 @@ private:
     GLuint samplers_[8] = {};  // by linear, mipmapped, repeat
     GuiImage white_image_;
     void ReleaseImage(GuiImage& image);
+    // Level 0 and the chain `given` into the image's place, each level with its border; the
+    // levels of the array past `given` are made from the last one given.
+    void UploadLevels(const GuiImage& image, const std::vector<const uint8_t*>& given);
     GLuint NewArray(int width, int height, int layers, int levels);
     std::vector<uint32_t> scratchIndices_;
 };

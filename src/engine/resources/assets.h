@@ -30,6 +30,12 @@ struct Texture {
     // The renderer may drop `rgba` and `levels` once the GPU has them (see the renderer's
     // options); `file` then keeps the compressed file where the GL context can be lost.
     std::vector<uint8_t> file;
+    // Not decoded yet (Resources::deferTextureDecoding): the compressed files of level 0
+    // and of its chain, read and checked up to their sizes; `width` and `height` are set.
+    // Resources::DecodeTextures decodes them when the renderer uploads the picture.
+    std::vector<std::vector<uint8_t>> pendingFiles;
+    // Level 0 and its chain, decoded or pending.
+    int MipLevels() const { return pendingFiles.empty() ? 1 + (int)levels.size() : (int)pendingFiles.size(); }
 };
 using TextureHandle = std::shared_ptr<Texture>;
 

@@ -12,9 +12,9 @@ namespace engine {
 
 namespace {
 
-TextureHandle Refuse(std::string* why, std::string reason) {
+bool Refused(std::string* why, std::string reason) {
     if (why) *why = std::move(reason);
-    return nullptr;
+    return false;
 }
 
 uint32_t BE32(const uint8_t* p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
@@ -31,32 +31,40 @@ bool DepthAllowed(int colourType, int depth) {
 
 }  // namespace
 
-TextureHandle DecodeImage(std::span<const uint8_t> bytes, std::string* why) {
+bool ReadImageSize(std::span<const uint8_t> bytes, int& width, int& height, std::string* why) {
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0)
-        return Refuse(why, "is not a PNG file");
+        return Refused(why, "is not a PNG file");
     // The header chunk comes first: length 13, "IHDR", then its fields and its checksum.
     const uint8_t* h = bytes.data() + 8;
     if (bytes.size() < 8 + 8 + 13 + 4 || BE32(h) != 13 || std::memcmp(h + 4, "IHDR", 4) != 0)
-        return Refuse(why, "is a broken PNG file (it does not start with its header)");
-    const uint32_t w = BE32(h + 8), height = BE32(h + 12);
+        return Refused(why, "is a broken PNG file (it does not start with its header)");
+    const uint32_t w = BE32(h + 8), tall = BE32(h + 12);
     const int depth = h[16], colourType = h[17];
-    if (w == 0 || height == 0)
-        return Refuse(why, "is a PNG file of " + std::to_string(w) + " x " + std::to_string(height) + " pixels");
-    if (w > (uint32_t)kMaxImageSide || height > (uint32_t)kMaxImageSide || (int64_t)w * height > kMaxImagePixels)
-        return Refuse(why, "is " + std::to_string(w) + " x " + std::to_string(height) + " pixels, more than " +
+    if (w == 0 || tall == 0)
+        return Refused(why, "is a PNG file of " + std::to_string(w) + " x " + std::to_string(tall) + " pixels");
+    if (w > (uint32_t)kMaxImageSide || tall > (uint32_t)kMaxImageSide || (int64_t)w * tall > kMaxImagePixels)
+        return Refused(why, "is " + std::to_string(w) + " x " + std::to_string(tall) + " pixels, more than " +
                                std::to_string(kMaxImageSide) + " on a side or " +
                                std::to_string(kMaxImagePixels >> 20) + " Mpixels");
     if (!DepthAllowed(colourType, depth) || h[18] != 0 || h[19] != 0 || h[20] > 1)
-        return Refuse(why, "is a broken PNG file (colour type " + std::to_string(colourType) + ", " +
+        return Refused(why, "is a broken PNG file (colour type " + std::to_string(colourType) + ", " +
                                std::to_string(depth) + "-bit, methods " + std::to_string(h[18]) + " " +
                                std::to_string(h[19]) + " " + std::to_string(h[20]) + ")");
 
+    width = (int)w;
+    height = (int)tall;
+    return true;
+}
+
+TextureHandle DecodeImage(std::span<const uint8_t> bytes, std::string* why) {
+    int w = 0, height = 0;
+    if (!ReadImageSize(bytes, w, height, why)) return nullptr;
     auto t = std::make_shared<Texture>();
-    t->width = (int)w;
-    t->height = (int)height;
+    t->width = w;
+    t->height = height;
     t->rgba.resize((size_t)w * height * 4);
-    if (!decoders::PngPixels(bytes, w, height, t->rgba.data(), why)) return nullptr;
+    if (!decoders::PngPixels(bytes, (uint32_t)w, (uint32_t)height, t->rgba.data(), why)) return nullptr;
     return t;
 }
 

@@ -8,7 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
 #include <filesystem>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,31 +106,225 @@ H Resources::Load(std::unordered_map<std::string, H>& cache, std::string_view pa
     return h;
 }
 
+namespace {
+
+// One pending picture's levels, decoded.
+struct DecodedPicture {
+    std::vector<std::vector<uint8_t>> levels;
+    void Free() { levels.clear(); }
+};
+
+// Decodes level 0 and as much of the chain as decodes at its expected size. Runs on a
+// worker thread: it touches nothing but its own texture's files and the result.
+void DecodePending(const Texture& t, DecodedPicture& out) {
+    for (size_t k = 0; k < t.pendingFiles.size(); ++k) {
+        TextureHandle level = DecodeImage(t.pendingFiles[k]);
+        if (!level || level->width != std::max(1, t.width >> k) || level->height != std::max(1, t.height >> k)) break;
+        out.levels.push_back(std::move(level->rgba));
+    }
+}
+
+}  // namespace
+
+// Decodes queued pictures on worker threads, at most `ahead` of them decoded or under
+// way and not yet taken, so that the pictures held decoded stay few whatever the scene.
+class PictureDecodePool {
+public:
+    PictureDecodePool(int threads) : threads_(threads), ahead_(std::max(1, threads)) {}
+    ~PictureDecodePool() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& w : workers_) w.join();
+    }
+
+    void Queue(const TextureHandle& t) {
+        std::lock_guard<std::mutex> lock(m_);
+        if (!known_.insert(t.get()).second) return;
+        jobs_.push_back({t, Job::Queued, {}});
+        if ((int)workers_.size() < threads_) workers_.emplace_back([this] { Work(); });
+        changed_.notify_all();
+    }
+
+    // One picture of `wanted` with its levels: one decoded already, else one under way
+    // (waited for), else one still queued (decoded here); nullptr when none is queued.
+    Texture* Take(const std::unordered_set<Texture*>& wanted, DecodedPicture& out) {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            bool underWay = false;
+            for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
+                if (!wanted.count(it->texture.get()) || it->state != Job::Done) continue;
+                return Finish(it, out);
+            }
+            for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
+                if (!wanted.count(it->texture.get())) continue;
+                if (it->state == Job::Working) underWay = true;
+                if (it->state != Job::Queued) continue;
+                it->state = Job::Working;
+                ++busy_;
+                lock.unlock();
+                DecodedPicture d;
+                DecodePending(*it->texture, d);
+                lock.lock();
+                it->decoded = std::move(d);
+                return Finish(it, out);
+            }
+            if (!underWay) return nullptr;
+            changed_.wait(lock);
+        }
+    }
+
+private:
+    struct Job {
+        TextureHandle texture;
+        enum { Queued, Working, Done } state;
+        DecodedPicture decoded;
+    };
+
+    Texture* Finish(std::list<Job>::iterator it, DecodedPicture& out) {
+        Texture* t = it->texture.get();
+        out = std::move(it->decoded);
+        known_.erase(t);
+        jobs_.erase(it);
+        --busy_;
+        changed_.notify_all();
+        return t;
+    }
+
+    void Work() {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            auto next = jobs_.end();
+            changed_.wait(lock, [&] {
+                if (stop_) return true;
+                if (busy_ >= ahead_) return false;
+                next = std::find_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.state == Job::Queued; });
+                return next != jobs_.end();
+            });
+            if (stop_) return;
+            next->state = Job::Working;
+            ++busy_;
+            lock.unlock();
+            DecodedPicture d;
+            DecodePending(*next->texture, d);
+            lock.lock();
+            next->decoded = std::move(d);
+            next->state = Job::Done;
+            changed_.notify_all();
+        }
+    }
+
+    const int threads_, ahead_;
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::list<Job> jobs_;  // in the order of loading; std::list keeps iterators of other jobs valid
+    std::unordered_set<Texture*> known_;
+    int busy_ = 0;  // jobs under way or decoded and not taken
+    bool stop_ = false;
+    std::vector<std::thread> workers_;
+};
+
+Resources::Resources() = default;
+Resources::~Resources() = default;
+
 // Each loader fills `why` with the file it tried and what is wrong with it.
 TextureHandle Resources::LoadTexture(std::string_view path) {
     return Load(textures_, path, "texture", [&](const std::string& base, std::string& why) -> TextureHandle {
         const std::string file = base + ".png";
         std::vector<uint8_t> bytes;
-        TextureHandle t = ReadFile(file, bytes, kMaxTextureFileBytes, &why) ? DecodeImage(bytes, &why) : nullptr;
+        TextureHandle t;
+        if (ReadFile(file, bytes, kMaxTextureFileBytes, &why)) {
+            if (!deferTextureDecoding) {
+                t = DecodeImage(bytes, &why);
+            } else if (int w = 0, h = 0; ReadImageSize(bytes, w, h, &why)) {
+                t = std::make_shared<Texture>();
+                t->width = w;
+                t->height = h;
+            }
+        }
         if (!t) {
             why = file + " " + why;
             return nullptr;
         }
         if (keepTextureFiles) t->file = bytes;
+        if (deferTextureDecoding) t->pendingFiles.push_back(std::move(bytes));
         // The build's mip chain, "<path>@1.png" and on, each half the size of the last,
         // down to 1 x 1 (so never more levels than the bits of a side).
         for (int k = 1; k < 32 && ReadFile(base + "@" + std::to_string(k) + ".png", bytes, kMaxTextureFileBytes); ++k) {
-            TextureHandle level = DecodeImage(bytes);
-            if (!level || level->width != std::max(1, t->width >> k) || level->height != std::max(1, t->height >> k)) {
+            const int w = std::max(1, t->width >> k), h = std::max(1, t->height >> k);
+            TextureHandle level;
+            int fw = 0, fh = 0;
+            const bool fits = deferTextureDecoding ? ReadImageSize(bytes, fw, fh) && fw == w && fh == h
+                                                   : (level = DecodeImage(bytes)) && level->width == w && level->height == h;
+            if (!fits) {
                 Warn("mip level " + std::to_string(k) + " of '" + std::string(path) + "' is not half the size of the one before");
                 t->levels.clear();
+                if (!t->pendingFiles.empty()) t->pendingFiles.resize(1);
                 break;
             }
-            t->levels.push_back(std::move(level->rgba));
-            if (level->width == 1 && level->height == 1) break;
+            if (deferTextureDecoding)
+                t->pendingFiles.push_back(std::move(bytes));
+            else
+                t->levels.push_back(std::move(level->rgba));
+            if (w == 1 && h == 1) break;
+        }
+        if (!t->pendingFiles.empty()) {
+            // Decoding starts now, while the scene goes on loading.
+            if (!decoder_) decoder_ = std::make_unique<PictureDecodePool>(decodeThreads);
+            decoder_->Queue(t);
         }
         return t;
     });
+}
+
+int Resources::DecodeThreads() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return 0;
+#else
+    return (int)std::min(4u, std::thread::hardware_concurrency());
+#endif
+}
+
+
+void Resources::DecodeTextures(const std::vector<TextureHandle>& textures, const PictureUse& use) {
+    std::unordered_set<Texture*> wanted;
+    std::vector<const uint8_t*> levels;
+    for (const TextureHandle& handle : textures) {
+        if (!handle) continue;
+        Texture& t = *handle;
+        if (!t.pendingFiles.empty()) {
+            if (!decoder_) decoder_ = std::make_unique<PictureDecodePool>(decodeThreads);
+            decoder_->Queue(handle);
+            wanted.insert(&t);
+            continue;
+        }
+        if (t.width <= 0 || t.height <= 0 || t.rgba.size() < (size_t)t.width * t.height * 4) continue;
+        levels.assign(1, t.rgba.data());
+        for (const std::vector<uint8_t>& l : t.levels) levels.push_back(l.data());
+        use(t, levels);
+    }
+    while (!wanted.empty()) {
+        DecodedPicture d;
+        Texture* picture = decoder_->Take(wanted, d);
+        if (!picture) break;
+        Texture& t = *picture;
+        wanted.erase(picture);
+        const size_t planned = t.pendingFiles.size();
+        if (keepTextureFiles && t.file.empty()) t.file = std::move(t.pendingFiles[0]);
+        std::vector<std::vector<uint8_t>>().swap(t.pendingFiles);
+        if (d.levels.empty()) {
+            Warn("cannot load texture '" + t.path + "': its pixels do not decode");
+            t.width = t.height = 0;
+        } else {
+            if (d.levels.size() < planned) Warn("the mip chain of '" + t.path + "' does not decode");
+            levels.clear();
+            for (const std::vector<uint8_t>& l : d.levels) levels.push_back(l.data());
+            use(t, levels);
+        }
+        d.Free();
+    }
 }
 
 std::vector<TextureHandle> Resources::LoadedTextures() const {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,8 @@ constexpr size_t kMaxShaderFileBytes = 1u << 20;
 // Decoders, also used by the tools and tests. They return nullptr on any error and then
 // put what is wrong into `why`, as a phrase such as "is not a PNG file".
 TextureHandle DecodeImage(std::span<const uint8_t> bytes, std::string* why = nullptr);  // PNG
+// The size in a PNG file's header, checked as DecodeImage checks it, without decoding.
+bool ReadImageSize(std::span<const uint8_t> bytes, int& width, int& height, std::string* why = nullptr);
 AudioClipHandle DecodeAudio(std::span<const uint8_t> bytes, std::string* why = nullptr);  // WAV or Ogg Vorbis
 // The "// @vertex" and "// @fragment" sections; see shader_source.cpp.
 ShaderHandle ParseShader(std::string_view source, std::string* why = nullptr);
@@ -48,8 +51,15 @@ ShaderHandle ParseShader(std::string_view source, std::string* why = nullptr);
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes = kMaxTextureFileBytes,
               std::string* why = nullptr);
 
+class PictureDecodePool;
+
 class Resources {
 public:
+    Resources();
+    ~Resources();
+    Resources(const Resources&) = delete;
+    Resources& operator=(const Resources&) = delete;
+
     // Sets the asset root; false (and `error` filled) when it is not a directory.
     bool SetRoot(const std::string& root, std::string* error = nullptr);
     const std::string& Root() const { return root_; }
@@ -71,6 +81,28 @@ public:
     // first frame).
     std::vector<TextureHandle> LoadedTextures() const;
     size_t TextureCount() const { return textures_.size(); }
+    // Off: LoadTexture decodes a picture at once. On (the run loop), it reads the files,
+    // checks their sizes and queues the picture for a few worker threads, which decode at
+    // most a few pictures ahead of their upload (while the scene goes on loading its
+    // clips); DecodeTextures hands them to the renderer as they come, so that no picture
+    // waits for the one before it and none is held decoded longer than its upload takes.
+    bool deferTextureDecoding = false;
+    // Worker threads for deferred decoding (0: decode on the calling thread); set before
+    // the first load.
+    int decodeThreads = DecodeThreads();
+    // A picture's pixels as DecodeTextures hands them over: level 0, then its chain, level
+    // k max(1, width >> k) x max(1, height >> k), RGBA8 bottom row first.
+    using PictureUse = std::function<void(Texture&, const std::vector<const uint8_t*>& levels)>;
+    // Hands every picture of `textures` that has pixels, decoded or pending, to `use` on the
+    // calling thread: the decoded ones first, in list order, then the pending ones as their
+    // decoding ends. A pending picture's pixels are freed when `use` returns (the texture
+    // keeps none unless `use` copies them). One whose level 0 does not decode is left empty
+    // (0 x 0, drawn as the plain white texture) and warned about; one whose chain does not
+    // is handed over with level 0 alone.
+    void DecodeTextures(const std::vector<TextureHandle>& textures, const PictureUse& use);
+    // Worker threads for decoding: a few, fewer on a small machine, none without threads.
+    static int DecodeThreads();
+
     // Keep each texture's compressed file in Texture::file, for a platform that may lose
     // its GL context after the renderer dropped the pixels.
     bool keepTextureFiles = false;
@@ -94,6 +126,7 @@ private:
     std::unordered_map<std::string, TextureHandle> textures_;
     std::unordered_map<std::string, AudioClipHandle> clips_;
     std::unordered_map<std::string, ShaderHandle> shaders_;
+    std::unique_ptr<PictureDecodePool> decoder_;  // made by the first deferred load
 };
 
 }  // namespace engine

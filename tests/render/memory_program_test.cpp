@@ -1,0 +1,84 @@
+// The program's resident memory, run headless as a person would run it: it stays flat over
+// a long intro (the software rasteriser's queue and the pictures do not pile up frame after
+// frame), and a game scene with its 60 clips, every picture and 17 sounding voices stays
+// under a bound (pictures decoded as they go up, each CPU copy freed at once).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "instrument/instrument.h"
+#include "support/program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sanitizers keep memory of their own (shadow, quarantine): these figures are the
+// release build's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+bool HaveAssets() {
+    const fs::path assets = TONVALE_BUILD_ASSET_DIR;
+    return fs::exists(assets / (Tonvale::INSTRUMENT::ClipPath(36) + ".wav")) &&
+           fs::exists(assets / "Image/Keyboard/Key0.png");
+}
+
+long PeakKb(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--headless", "--assets", TONVALE_BUILD_ASSET_DIR});
+    return testing_support::RunProgramPeakKb(args);
+}
+
+TEST(ProgramMemory, AnIntroOfSixHundredFramesPeaksWithinTwentyMegabytesOfOneOfSixty) {
+    if (kSanitized) GTEST_SKIP() << "memory figures are the release build's";
+    if (!HaveAssets()) GTEST_SKIP() << "no generated assets";
+    const long short60 = PeakKb({"--frames", "60"});
+    const long long600 = PeakKb({"--frames", "600"});
+    ASSERT_GT(short60, 0);
+    ASSERT_GT(long600, 0);
+    EXPECT_LE(long600, short60 + 20 * 1024) << "60 frames: " << short60 << " kB, 600 frames: " << long600 << " kB";
+}
+
+TEST(ProgramMemory, AGameSceneWithSeventeenVoicesStaysUnderItsBound) {
+    if (kSanitized) GTEST_SKIP() << "memory figures are the release build's";
+    if (!HaveAssets()) GTEST_SKIP() << "no generated assets";
+    // Seventeen taps, four frames apart, on white and black keys of the 1600 x 1000
+    // screen at the starting zoom: the pool then holds 17 sounding voices.
+    const fs::path script = fs::temp_directory_path() / ("tonvale-memory-" + std::to_string(getpid()) + ".txt");
+    {
+        std::ofstream s(script);
+        for (int i = 0; i < 17; ++i) {
+            const bool white = i < 12;
+            const float x = white ? 220 + (float)(i - 2) * 107.142857f + 53.5f : 220 + (float)(i - 12) * 107.142857f + 107;
+            const int at = 10 + 4 * i;
+            s << at << " down " << x << " " << (white ? 900 : 650) << "\n" << at + 2 << " up " << x << " " << (white ? 900 : 650) << "\n";
+        }
+    }
+    const fs::path trace = script.string() + ".jsonl";
+    const long peak = PeakKb({"--scene", "Game Scene", "--frames", "120", "--script", script.string(), "--trace", trace.string()});
+    int starts = 0;
+    std::ifstream lines(trace);
+    for (std::string line; std::getline(lines, line);) starts += line.find("\"voice_start\"") != std::string::npos;
+    lines.close();
+    fs::remove(script);
+    fs::remove(trace);
+    ASSERT_GT(peak, 0);
+    ASSERT_EQ(starts, 17);
+    // The clips are 46 MB of PCM and the driver with its compiler some 95 MB before any
+    // picture; the pictures, with their chains, about 75 MB on the GPU, which is the
+    // process's own memory on a software rasteriser, and a few are decoded at a time
+    // (about 250 MB in all). Holding every picture decoded before its upload, or a CPU
+    // copy after it, would add some 75 MB (the peak was 388 MB before pictures went up as
+    // they were decoded).
+    EXPECT_LE(peak, 272 * 1024) << "peak " << peak << " kB";
+}
+
+}  // namespace
