@@ -45,7 +45,8 @@ const report = { sizes: {}, times: {}, frameRate: {}, latency: {}, screenshots: 
 
 // Playwright starts the browser on a fresh profile directory of its own every time.
 // `unpaced`: animation frames as fast as the machine draws them, as on a 120 Hz display.
-const launch = (unpaced = false) =>
+// `more`: further flags.
+const launch = (unpaced = false, more = []) =>
   chromium.launch({
     executablePath: findChromium(),
     headless: true,
@@ -55,6 +56,7 @@ const launch = (unpaced = false) =>
       // Root (as CI runs) has no user namespaces for Chromium's sandbox.
       ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : []),
       ...(unpaced ? ["--disable-gpu-vsync", "--disable-frame-rate-limit"] : []),
+      ...more,
     ],
   });
 
@@ -115,20 +117,23 @@ const waitForSilence = (page) =>
     return log.slice(-40).every((e) => e[3] < 1e-4);
   });
 
-// Once `seconds` have played since the period mixed at `mixedAt`: each note's fundamental
-// in that stretch of the output, far stronger than a semitone either side.
+// The `seconds` of output from the period mixed at `mixedAt` on: each note's fundamental
+// in it far stronger than a semitone either side.
 async function assertPitches(page, mixedAt, notes, seconds = 0.5) {
-  await waitFor(page, ([t, s]) => {
-    const log = Module.tonvaleAudioStats.log;
+  const from = await waitFor(page, ([t, s]) => {
+    const stats = Module.tonvaleAudioStats, log = stats.log;
     const i = log.findIndex((e) => e[0] >= t);
-    return i >= 0 && log.length - i >= (s * Module.tonvaleAudioStats.rate) / Module.tonvaleAudioStats.frames + 1;
-  }, [mixedAt, seconds]);
+    return i >= 0 && log.length - i > (s * stats.rate) / stats.frames + 1 ? log[i][4] : false;
+  }, [mixedAt, seconds]).then((h) => h.jsonValue());
   const semitone = 2 ** (1 / 12);
-  const strengths = await page.evaluate(([fs, k, s]) => fs.map((f) => [Tonvale.tone(f, s), Tonvale.tone(f / k, s),
-                                                                          Tonvale.tone(f * k, s)]),
-                                        [notes.map(hz), semitone, seconds]);
-  strengths.forEach(([at, below, above], i) =>
-    assert.ok(at > 4 * below && at > 4 * above, `note ${notes[i]}: ${at} against ${below} and ${above}`));
+  const strengths = await page.evaluate(([fs, k, at, s]) => fs.map((f) => [Tonvale.tone(f, at, s), Tonvale.tone(f / k, at, s),
+                                                                              Tonvale.tone(f * k, at, s)]),
+                                        [notes.map(hz), semitone, from, seconds]);
+  strengths.forEach(([at, below, above], i) => {
+    (report.pitches = report.pitches || []).push({ note: notes[i], atFundamental: +at.toFixed(5),
+                                                  semitoneBelow: +below.toFixed(5), semitoneAbove: +above.toFixed(5) });
+    assert.ok(at > 4 * below && at > 4 * above, `note ${notes[i]}: ${at} against ${below} and ${above}`);
+  });
 }
 
 // After a touch at `since` (performance.now()), the first audio period that sounds: when
@@ -235,6 +240,11 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
     const [restKey, restLeft, restRight] = await lumaOf(page, rest, keyStrips(xs));
     const [downKey, downLeft, downRight] = await lumaOf(page, pressed, keyStrips(xs));
     assert.ok(restKey > 150 && restLeft > 150 && restRight > 150, `white keys at rest: ${restKey} ${restLeft} ${restRight}`);
+    // The staff's 15 lines, one pixel high at this size, light on the dark leather: down a
+    // column through the staff, the rows much lighter than the ones around them.
+    const rows = await lumaOf(page, rest, Array.from({ length: 250 }, (_, i) => [700, 130 + i, 720, 131 + i]));
+    const lines = rows.filter((l, i) => i > 0 && i < rows.length - 1 && l > rows[i - 1] + 20 && l > rows[i + 1] + 20);
+    assert.equal(lines.length, 15, `staff rows: ${rows.map((l) => Math.round(l)).join(" ")}`);
     assert.ok(Math.abs(downKey - restKey) > 3, `pressed ${downKey}, at rest ${restKey}`);
     assert.ok(Math.abs(downLeft - restLeft) < 1 && Math.abs(downRight - restRight) < 1, "the neighbours stayed");
 
@@ -258,7 +268,8 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
     }, before.time));
     report.latency.bufferedMs = +buffered.toFixed(1);
     report.latency.pressToSoundMs = +(toMix + buffered + report.latency.baseLatencyMs).toFixed(1);
-    await page.screenshot({ path: join(shotDir, "game-1600x1000-pressed.png") });
+    writeFileSync(join(shotDir, "game-1600x1000-pressed.png"), pressed);
+    await page.screenshot({ path: join(shotDir, "game-1600x1000-played.png") });
   });
 
   await t.test("a three-finger chord sounds three notes", async () => {
@@ -338,6 +349,30 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
     } finally {
       await fast.close();
     }
+  });
+
+  await t.test("a browser without WebGL 2 or Web Audio says so on the page", async () => {
+    const plain = await launch(false, ["--disable-webgl2"]);
+    try {
+      const { page: p, context: c } = await open(plain, url, { width: 800, height: 500 });
+      await waitFor(p, () => Tonvale.state === "failed");
+      assert.match(await p.locator("#message").textContent(), /needs WebGL 2/);
+      assert.ok(await p.locator("#message").isVisible());
+      assert.ok(await p.locator("#start").isHidden());
+      await c.close();
+    } finally {
+      await plain.close();
+    }
+    const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
+    await context.addInitScript(() => {
+      delete window.AudioContext;
+      delete window.webkitAudioContext;
+    });
+    const p = await context.newPage();
+    await p.goto(url);
+    await waitFor(p, () => Tonvale.state === "failed");
+    assert.match(await p.locator("#message").textContent(), /needs Web Audio/);
+    await context.close();
   });
 
   // How the page looks on a phone and a tablet (and a phone held upright).
