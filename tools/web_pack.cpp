@@ -1,15 +1,27 @@
 // Makes the web build's asset root from a native one: every WAV clip compressed to Ogg
-// Vorbis (the engine loads "<path>.ogg" where no "<path>.wav" exists), every other file
-// copied as it is. A phone downloads the whole root before it plays, and the clips were
-// most of it.
+// Vorbis (the engine loads "<path>.ogg" where no "<path>.wav" exists), every picture that
+// 256 colours show faithfully stored with a palette (still a PNG, which is all the engine
+// reads; pngquant picks the colours), every other file copied as it is. A phone
+// downloads the whole root before it plays; the clips and the photo-like pictures (the
+// leather, the keys at every travel stage) were most of it.
 //
-// Each encoded clip is decoded again and compared with its source, and the run fails when
+// A picture gets a palette only where it is grainy (its PNG takes kMinGrainBits a pixel or
+// more: on smooth pictures, gradients and fine grooves, a palette shows), where that saves
+// kMinPaletteSaving of the file, and where the colours stay within kMinPictureDb of the
+// original (peak signal to noise); else, or without the tools, files are copied. Each encoded clip is decoded again and compared with its
+// source, and the run fails when
 // the compression moved what a listener hears first: the attack (its frame, and its level
 // over the first 30 ms) and, for the key clips named by their note number, the pitch of
 // the first partial. Only files whose source is newer than their output are redone.
 //
 //   tonvale_web_pack NATIVE_ASSET_ROOT WEB_ASSET_ROOT [QUALITY]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vorbis/vorbisenc.h>
+
+#include <stb/stb_image.h>
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
@@ -38,6 +50,13 @@ constexpr double kMaxAttackShiftMs = 2.0;
 constexpr double kMaxAttackLevelDb = 1.0;
 constexpr double kMaxPitchCents = 1.0;
 constexpr double kAttackWindowSeconds = 0.030;
+// Pictures with a palette.
+constexpr double kMinGrainBits = 8.0;
+constexpr size_t kMinPaletteBytes = 64 * 1024;  // smaller files say little of their grain
+constexpr double kMinPaletteSaving = 0.3;
+constexpr double kMinPictureDb = 40.0;
+// The characters of the renderer's label atlas (' ' to '~'; see render/label_font.h).
+constexpr const char* kLabelCharacters = "--unicodes=U+0020-007E";
 
 struct Wav {
     int channels = 0, rate = 0;
@@ -218,6 +237,74 @@ bool Newer(const fs::path& source, const fs::path& output) {
 }
 
 
+// Runs a tool of the system with `argv` (no shell, its chatter to /dev/null); true when
+// it exits with 0.
+bool RunTool(const std::vector<const char*>& args) {
+    std::vector<char*> argv;
+    for (const char* a : args) argv.push_back(const_cast<char*>(a));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs a tool that writes `scratch`, and takes what it wrote.
+bool ToolOutput(const std::vector<const char*>& args, const fs::path& scratch, std::vector<uint8_t>& out) {
+    std::error_code ec;
+    fs::create_directories(scratch.parent_path(), ec);
+    const bool ran = RunTool(args) && ReadBytes(scratch, out) && !out.empty();
+    fs::remove(scratch, ec);
+    return ran;
+}
+
+// A grainy opaque PNG as a 256-colour PNG: false where the picture has alpha or is smooth,
+// pngquant is missing or declines, or the result would not save enough or not be
+// faithful; `db` says how faithful it is.
+bool WithPalette(const fs::path& source, const std::vector<uint8_t>& png, const fs::path& scratch,
+                 std::vector<uint8_t>& out, double& db) {
+    int w = 0, h = 0, n = 0;
+    if (!stbi_info_from_memory(png.data(), (int)png.size(), &w, &h, &n) || n != 3) return false;
+    const size_t pixels = (size_t)w * h;
+    if (png.size() < kMinPaletteBytes || (double)png.size() * 8 < kMinGrainBits * (double)pixels) return false;
+    const std::string target = scratch.string();
+    if (!ToolOutput({"pngquant", "--quality=70-95", "--speed", "1", "--strip", "--force", "--output", target.c_str(),
+                     "--", source.c_str()},
+                    scratch, out))
+        return false;
+    if ((double)out.size() > (1 - kMinPaletteSaving) * (double)png.size()) return false;
+    int w2 = 0, h2 = 0, n2 = 0;
+    // Still opaque (no transparency chunk), so the browser may still decode it exactly.
+    if (!stbi_info_from_memory(out.data(), (int)out.size(), &w2, &h2, &n2) || w2 != w || h2 != h || n2 != 3)
+        return false;
+    stbi_uc* a = stbi_load_from_memory(png.data(), (int)png.size(), &w, &h, &n, 3);
+    stbi_uc* b = stbi_load_from_memory(out.data(), (int)out.size(), &w2, &h2, &n2, 3);
+    bool ok = a && b;
+    if (ok) {
+        double sum = 0;
+        for (size_t i = 0; i < pixels * 3; ++i) sum += (double)(a[i] - b[i]) * (a[i] - b[i]);
+        db = sum > 0 ? 10 * std::log10(255.0 * 255.0 * 3.0 * (double)pixels / sum) : 99;
+        ok = db >= kMinPictureDb;
+    }
+    stbi_image_free(a);
+    stbi_image_free(b);
+    return ok;
+}
+
+// A TrueType font cut down to the label atlas's characters; false without pyftsubset.
+bool LabelCharactersOnly(const fs::path& source, const std::vector<uint8_t>& font, const fs::path& scratch,
+                         std::vector<uint8_t>& out) {
+    const std::string target = "--output-file=" + scratch.string();
+    return ToolOutput({"pyftsubset", source.c_str(), kLabelCharacters, target.c_str()}, scratch, out) &&
+           out.size() < font.size();
+}
+
 bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
@@ -242,7 +329,7 @@ int main(int argc, char** argv) {
     }
 
     // Every file of the native root, and what it becomes.
-    enum Kind { Clip, Copy };
+    enum Kind { Clip, Picture, Font, Copy };
     struct Job {
         fs::path source, out;
         Kind kind;
@@ -252,7 +339,8 @@ int main(int argc, char** argv) {
         if (!entry.is_regular_file()) continue;
         const fs::path rel = fs::relative(entry.path(), from);
         fs::path out = to / rel;
-        const Kind kind = rel.extension() == ".wav" ? Clip : Copy;
+        const fs::path ext = rel.extension();
+        const Kind kind = ext == ".wav" ? Clip : ext == ".png" ? Picture : ext == ".ttf" ? Font : Copy;
         if (kind == Clip) out.replace_extension(".ogg");
         jobs.push_back({entry.path(), out, kind});
     }
@@ -276,11 +364,12 @@ int main(int argc, char** argv) {
     };
 
     std::atomic<size_t> next{0};
-    std::atomic<int> encoded{0};
+    std::atomic<int> encoded{0}, pictures{0};
     std::mutex report;
     std::vector<std::string> errors;
     std::vector<fs::path> wanted(jobs.size());
     Check worst;
+    double worstDb = 99;
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
             const Job& job = jobs[i];
@@ -288,11 +377,21 @@ int main(int argc, char** argv) {
             std::vector<uint8_t> bytes, out;
             std::string error;
             Check check;
+            double db = 99;
             const fs::path& target = job.out;
             if (!ReadBytes(job.source, bytes)) {
                 error = "cannot read it";
             } else if (job.kind == Copy) {
                 out = std::move(bytes);
+            } else if (job.kind == Picture) {
+                if (WithPalette(job.source, bytes, target.string() + ".palette.png", out, db)) {
+                    ++pictures;
+                } else {
+                    out = std::move(bytes);
+                    db = 99;
+                }
+            } else if (job.kind == Font) {
+                if (!LabelCharactersOnly(job.source, bytes, target.string() + ".subset.ttf", out)) out = std::move(bytes);
             } else {
                 Wav wav;
                 if (!ReadWav(bytes, wav)) {
@@ -311,7 +410,10 @@ int main(int argc, char** argv) {
                 errors.push_back(job.source.string() + ": " + error);
                 continue;
             }
-            if (job.kind != Clip) continue;
+            if (job.kind != Clip) {
+                worstDb = std::min(worstDb, db);
+                continue;
+            }
             ++encoded;
             worst.attackShiftMs = std::max(worst.attackShiftMs, check.attackShiftMs);
             worst.attackLevelDb = std::max(worst.attackLevelDb, check.attackLevelDb);
@@ -337,8 +439,8 @@ int main(int argc, char** argv) {
     uintmax_t bytes = 0;
     for (const fs::path& p : wanted) bytes += fs::file_size(p, ec);
     std::printf("web assets: %zu files, %.2f MB; this run encoded %d clips at quality %.1f (worst: attack %.2f ms "
-                "and %.2f dB, pitch %.2f cents)\n",
+                "and %.2f dB, pitch %.2f cents) and gave %d pictures a palette (worst %.1f dB)\n",
                 wanted.size(), bytes / 1e6, encoded.load(), quality * 10, worst.attackShiftMs, worst.attackLevelDb,
-                worst.pitchCents);
+                worst.pitchCents, pictures.load(), worstDb);
     return 0;
 }
