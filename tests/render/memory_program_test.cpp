@@ -75,7 +75,7 @@ TEST(ProgramMemory, AGameSceneWithSeventeenVoicesStaysUnderItsBound) {
     // The clips are 46 MB of PCM and the driver with its compiler some 95 MB before any
     // picture; the pictures, with their chains, about 75 MB on the GPU, which is the
     // process's own memory on a software rasteriser, and a few are decoded at a time
-    // (about 250 MB in all). Holding every picture decoded before its upload, or a CPU
+    // (about 240 MB in all). Holding every picture decoded before its upload, or a CPU
     // copy after it, would add some 75 MB (the peak was 388 MB before pictures went up as
     // they were decoded).
     EXPECT_LE(peak, 272 * 1024) << "peak " << peak << " kB";
