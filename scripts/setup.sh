@@ -15,9 +15,8 @@ for t in "$@"; do targets+=(--target "$t"); done
 packages=(build-essential cmake pkg-config git libsdl2-dev libstb-dev libgles-dev libegl-dev
           libgl1-mesa-dri libcairo2-dev libsamplerate0-dev libpng-dev libvorbis-dev zlib1g-dev
           googletest libgtest-dev libbenchmark-dev fonts-dejavu-core)
-# The web build: the compiler, the Ogg Vorbis encoder of its asset bundle, the browser
-# of its test.
-[ "$preset" = web ] && packages+=(emscripten libvorbis-dev chromium)
+# The web build: the compiler, and the browser of its test.
+if [ "$preset" = web ]; then packages+=(emscripten chromium); fi
 # The fuzzers are built with clang and its libFuzzer runtime.
 if [ "$preset" = fuzz ]; then packages+=(clang libclang-rt-14-dev); fi
 missing=()

@@ -16,4 +16,14 @@ fi
 if [ "$preset" = web ]; then
   exec node --test --test-reporter=spec tests/web/
 fi
-ctest --preset "$preset" -j"$jobs" --timeout 600
+log="build/$preset/ctest-output.log"
+if ctest --preset "$preset" -j"$jobs" --timeout 600 --output-log "$log"; then exit 0; fi
+# LeakSanitizer's stop-the-world tracer now and then crashes at a process's exit on a busy
+# machine ("Tracer caught signal 11 ... LeakSanitizer has encountered a fatal error"),
+# after the test itself has passed. Only then are the failed tests run once more; any
+# other failure stands.
+if [ "$preset" = asan ] && grep -q "LeakSanitizer has encountered a fatal error" "$log"; then
+  echo "test: LeakSanitizer's tracer crashed at an exit; running the failed tests once more"
+  exec ctest --preset "$preset" --rerun-failed --timeout 600
+fi
+exit 1

@@ -1,6 +1,6 @@
 // Makes the web build's asset root from a native one: every WAV clip compressed to Ogg
 // Vorbis (the engine loads "<path>.ogg" where no "<path>.wav" exists), every other file
-// copied as it is. A phone downloads the whole root before it plays, and the clips are
+// copied as it is. A phone downloads the whole root before it plays, and the clips were
 // most of it.
 //
 // Each encoded clip is decoded again and compared with its source, and the run fails when
@@ -217,6 +217,15 @@ bool Newer(const fs::path& source, const fs::path& output) {
     return fs::last_write_time(source, ec) > fs::last_write_time(output, ec);
 }
 
+
+bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+    return (bool)f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,73 +241,77 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // What the web root holds: each source with its output.
-    std::vector<std::pair<fs::path, fs::path>> clips, copies;
-    std::vector<fs::path> wanted;
+    // Every file of the native root, and what it becomes.
+    enum Kind { Clip, Copy };
+    struct Job {
+        fs::path source, out;
+        Kind kind;
+    };
+    std::vector<Job> jobs;
     for (const auto& entry : fs::recursive_directory_iterator(from)) {
         if (!entry.is_regular_file()) continue;
         const fs::path rel = fs::relative(entry.path(), from);
         fs::path out = to / rel;
-        if (rel.extension() == ".wav") {
-            out.replace_extension(".ogg");
-            clips.emplace_back(entry.path(), out);
-        } else {
-            copies.emplace_back(entry.path(), out);
-        }
-        wanted.push_back(out);
+        const Kind kind = rel.extension() == ".wav" ? Clip : Copy;
+        if (kind == Clip) out.replace_extension(".ogg");
+        jobs.push_back({entry.path(), out, kind});
     }
-    // Whatever the native root no longer has goes from the web root too.
-    if (fs::is_directory(to, ec)) {
-        std::vector<fs::path> stale;
-        for (const auto& entry : fs::recursive_directory_iterator(to))
-            if (entry.is_regular_file() && std::find(wanted.begin(), wanted.end(), entry.path()) == wanted.end())
-                stale.push_back(entry.path());
-        for (const fs::path& p : stale) fs::remove(p, ec);
+    // What this run packs with: a new tool or another quality redoes everything.
+    const fs::path stampFile = to.parent_path() / (to.filename().string() + ".packed");
+    std::string stamp = "quality " + std::to_string(quality) + " tool " +
+                        std::to_string(fs::last_write_time(fs::read_symlink("/proc/self/exe", ec), ec)
+                                           .time_since_epoch().count()) + "\n";
+    std::string before;
+    {
+        std::ifstream f(stampFile);
+        std::getline(f, before);
+        before += "\n";
     }
-    for (const auto& [src, out] : copies) {
-        if (!Newer(src, out)) continue;
-        fs::create_directories(out.parent_path(), ec);
-        fs::copy_file(src, out, fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            std::fprintf(stderr, "error: cannot copy '%s': %s\n", src.c_str(), ec.message().c_str());
-            return 1;
-        }
-    }
+    const bool again = before != stamp;
+    // The output a job made before, if it is still newer than its source.
+    auto done = [&](const Job& j, fs::path& out) {
+        if (again || Newer(j.source, j.out)) return false;
+        out = j.out;
+        return true;
+    };
 
-    // The clips, spread over a few threads.
     std::atomic<size_t> next{0};
     std::atomic<int> encoded{0};
     std::mutex report;
     std::vector<std::string> errors;
+    std::vector<fs::path> wanted(jobs.size());
     Check worst;
     auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < clips.size();) {
-            const auto& [src, out] = clips[i];
-            if (!Newer(src, out)) continue;
-            std::vector<uint8_t> bytes, ogg;
-            Wav wav;
+        for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+            const Job& job = jobs[i];
+            if (done(job, wanted[i])) continue;
+            std::vector<uint8_t> bytes, out;
             std::string error;
             Check check;
-            if (!ReadBytes(src, bytes) || !ReadWav(bytes, wav)) {
-                error = "not a 16-bit PCM WAV";
-            } else if (!EncodeOgg(wav, quality, ogg)) {
-                error = "the encoder refused it";
+            const fs::path& target = job.out;
+            if (!ReadBytes(job.source, bytes)) {
+                error = "cannot read it";
+            } else if (job.kind == Copy) {
+                out = std::move(bytes);
             } else {
-                check = Compare(wav, ogg, NoteOf(src));
-                error = check.error;
+                Wav wav;
+                if (!ReadWav(bytes, wav)) {
+                    error = "not a 16-bit PCM WAV";
+                } else if (!EncodeOgg(wav, quality, out)) {
+                    error = "the encoder refused it";
+                } else {
+                    check = Compare(wav, out, NoteOf(job.source));
+                    error = check.error;
+                }
             }
-            std::error_code e;
-            if (error.empty()) {
-                fs::create_directories(out.parent_path(), e);
-                std::ofstream f(out, std::ios::binary);
-                f.write(reinterpret_cast<const char*>(ogg.data()), (std::streamsize)ogg.size());
-                if (!f) error = "cannot write '" + out.string() + "'";
-            }
+            if (error.empty() && !WriteBytes(target, out)) error = "cannot write '" + target.string() + "'";
             std::lock_guard<std::mutex> lock(report);
+            wanted[i] = target;
             if (!error.empty()) {
-                errors.push_back(src.string() + ": " + error);
+                errors.push_back(job.source.string() + ": " + error);
                 continue;
             }
+            if (job.kind != Clip) continue;
             ++encoded;
             worst.attackShiftMs = std::max(worst.attackShiftMs, check.attackShiftMs);
             worst.attackLevelDb = std::max(worst.attackLevelDb, check.attackLevelDb);
@@ -309,13 +322,22 @@ int main(int argc, char** argv) {
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
     for (std::thread& t : pool) t.join();
-
     for (const std::string& e : errors) std::fprintf(stderr, "error: %s\n", e.c_str());
     if (!errors.empty()) return 1;
+
+    // Whatever the native root no longer has goes from the web root too.
+    std::sort(wanted.begin(), wanted.end());
+    std::vector<fs::path> stale;
+    for (const auto& entry : fs::recursive_directory_iterator(to))
+        if (entry.is_regular_file() && !std::binary_search(wanted.begin(), wanted.end(), entry.path()))
+            stale.push_back(entry.path());
+    for (const fs::path& p : stale) fs::remove(p, ec);
+    std::ofstream(stampFile) << stamp;
+
     uintmax_t bytes = 0;
     for (const fs::path& p : wanted) bytes += fs::file_size(p, ec);
-    std::printf("web assets: %zu files, %.2f MB; %d clips encoded at quality %.1f "
-                "(worst: attack %.2f ms and %.2f dB, pitch %.2f cents)\n",
+    std::printf("web assets: %zu files, %.2f MB; this run encoded %d clips at quality %.1f (worst: attack %.2f ms "
+                "and %.2f dB, pitch %.2f cents)\n",
                 wanted.size(), bytes / 1e6, encoded.load(), quality * 10, worst.attackShiftMs, worst.attackLevelDb,
                 worst.pitchCents);
     return 0;

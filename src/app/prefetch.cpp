@@ -44,7 +44,7 @@ void Prefetch::Plan(engine::Resources& resources, const std::vector<std::string>
         Item item;
         item.file = file.string();
         item.path = fs::relative(file, root, ec).replace_extension().generic_string();
-        item.clip = ext != ".png";
+        item.clip = ext == ".ogg" || ext == ".wav";
         if (!item.clip) {
             const auto [base, k] = LevelOf(item.path);
             if (k > 0) {

@@ -8,6 +8,7 @@
 
 #include "engine/render/label_font.h"
 #include "engine/resources/resources.h"
+#include "support/small_font.h"
 
 using namespace engine;
 
@@ -114,3 +115,29 @@ TEST(LabelFont, LaysOutTextAlignedInItsRectangle) {
 }
 
 }  // namespace
+
+// The shape reader moves a composite's parts and stores the points again in 16 bits,
+// unchecked: a part placed or scaled beyond that range is refused, one within it bakes.
+TEST(LabelFont, ACompositeThatPlacesAPartBeyond16BitsIsRefused) {
+    using testing_support::CompositePart;
+    struct Case {
+        const char* name;
+        CompositePart part;
+        bool bakes;
+    } cases[] = {
+        {"700 units to the right", {}, true},
+        {"at the far right of the range", {{1 | 2, 2, 32000, 0}}, true},  // the triangle ends at 32550
+        {"past the range to the right", {{1 | 2, 2, 32300, 0}}, false},
+        {"mirrored, past the range downwards", {{1 | 2 | 128, 2, 0, -32300, 0x4000, 0, 0, 0xC000}}, false},
+        {"byte offsets", {{2, 2, 0x7F7F}}, true},
+        {"scaled by 1.99 at 16000", {{1 | 2 | 8, 2, 16000, 0, 0x7F5C}}, false},
+        {"scaled by 0.5", {{1 | 2 | 8, 2, 700, 0, 0x2000}}, true},
+        {"a two by two matrix far out", {{1 | 2 | 128, 2, 30000, 0, 0x4000, 0x4000, 0, 0x4000}}, false},
+    };
+    for (const Case& c : cases) {
+        LabelFontAtlas atlas;
+        std::string error;
+        EXPECT_EQ(BakeLabelFont(testing_support::SmallTrueTypeFont(false, 4, c.part), atlas, &error), c.bakes)
+            << c.name << ": " << error;
+    }
+}

@@ -38,12 +38,15 @@ function findChromium() {
 // Keys of the game scene by their place on the 1600 x 1000 virtual screen, at rest zoom:
 // C3 spans x 220 to 327; white keys are about 107 units wide; y 850 is their lower part.
 const kKeys = { C3: { x: 273, note: 48 }, E3: { x: 487, note: 52 }, G3: { x: 701, note: 55 } };
+const hz = (note) => 440 * 2 ** ((note - 69) / 12);
 const kKeyY = 850;
 
 const report = { sizes: {}, times: {}, frameRate: {}, latency: {}, screenshots: {} };
 
 // Playwright starts the browser on a fresh profile directory of its own every time.
-const launch = () =>
+// `unpaced`: animation frames as fast as the machine draws them, as on a 120 Hz display.
+// `more`: further flags.
+const launch = (unpaced = false, more = []) =>
   chromium.launch({
     executablePath: findChromium(),
     headless: true,
@@ -52,6 +55,8 @@ const launch = () =>
       "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run",
       // Root (as CI runs) has no user namespaces for Chromium's sandbox.
       ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : []),
+      ...(unpaced ? ["--disable-gpu-vsync", "--disable-frame-rate-limit"] : []),
+      ...more,
     ],
   });
 
@@ -111,6 +116,25 @@ const waitForSilence = (page) =>
     if (log.length < 40) return false;
     return log.slice(-40).every((e) => e[3] < 1e-4);
   });
+
+// The `seconds` of output from the period mixed at `mixedAt` on: each note's fundamental
+// in it far stronger than a semitone either side.
+async function assertPitches(page, mixedAt, notes, seconds = 0.5) {
+  const from = await waitFor(page, ([t, s]) => {
+    const stats = Module.tonvaleAudioStats, log = stats.log;
+    const i = log.findIndex((e) => e[0] >= t);
+    return i >= 0 && log.length - i > (s * stats.rate) / stats.frames + 1 ? log[i][4] : false;
+  }, [mixedAt, seconds]).then((h) => h.jsonValue());
+  const semitone = 2 ** (1 / 12);
+  const strengths = await page.evaluate(([fs, k, at, s]) => fs.map((f) => [Tonvale.tone(f, at, s), Tonvale.tone(f / k, at, s),
+                                                                              Tonvale.tone(f * k, at, s)]),
+                                        [notes.map(hz), semitone, from, seconds]);
+  strengths.forEach(([at, below, above], i) => {
+    (report.pitches = report.pitches || []).push({ note: notes[i], atFundamental: +at.toFixed(5),
+                                                  semitoneBelow: +below.toFixed(5), semitoneAbove: +above.toFixed(5) });
+    assert.ok(at > 4 * below && at > 4 * above, `note ${notes[i]}: ${at} against ${below} and ${above}`);
+  });
+}
 
 // After a touch at `since` (performance.now()), the first audio period that sounds: when
 // it was mixed and when it leaves the graph.
@@ -216,6 +240,11 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
     const [restKey, restLeft, restRight] = await lumaOf(page, rest, keyStrips(xs));
     const [downKey, downLeft, downRight] = await lumaOf(page, pressed, keyStrips(xs));
     assert.ok(restKey > 150 && restLeft > 150 && restRight > 150, `white keys at rest: ${restKey} ${restLeft} ${restRight}`);
+    // The staff's 15 lines, one pixel high at this size, light on the dark leather: down a
+    // column through the staff, the rows much lighter than the ones around them.
+    const rows = await lumaOf(page, rest, Array.from({ length: 250 }, (_, i) => [700, 130 + i, 720, 131 + i]));
+    const lines = rows.filter((l, i) => i > 0 && i < rows.length - 1 && l > rows[i - 1] + 20 && l > rows[i + 1] + 20);
+    assert.equal(lines.length, 15, `staff rows: ${rows.map((l) => Math.round(l)).join(" ")}`);
     assert.ok(Math.abs(downKey - restKey) > 3, `pressed ${downKey}, at rest ${restKey}`);
     assert.ok(Math.abs(downLeft - restLeft) < 1 && Math.abs(downRight - restRight) < 1, "the neighbours stayed");
 
@@ -224,6 +253,7 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
     const touched = await page.evaluate((t) => Tonvale.touches.find((e) => e.time >= t), before.time);
     assert.ok(touched, "the page saw the touch");
     assert.ok(sound.peak > 0.01);
+    await assertPitches(page, sound.mixedAt, [kKeys.C3.note]);
     // Press to sound: the touch until the period holding the note's first samples was
     // mixed (the frame that strikes and the wait for the audio callback), then how far
     // ahead that period plays (the script processor's buffering), then the context's
@@ -238,7 +268,8 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
     }, before.time));
     report.latency.bufferedMs = +buffered.toFixed(1);
     report.latency.pressToSoundMs = +(toMix + buffered + report.latency.baseLatencyMs).toFixed(1);
-    await page.screenshot({ path: join(shotDir, "game-1600x1000-pressed.png") });
+    writeFileSync(join(shotDir, "game-1600x1000-pressed.png"), pressed);
+    await page.screenshot({ path: join(shotDir, "game-1600x1000-played.png") });
   });
 
   await t.test("a three-finger chord sounds three notes", async () => {
@@ -254,6 +285,94 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
     assert.deepEqual(starts.map((e) => e.clip).sort(), [kKeys.C3, kKeys.E3, kKeys.G3].map((k) => kClip + k.note).sort());
     const sound = await firstSoundAfter(page, before.time);
     assert.ok(sound.peak > 0.01);
+    await assertPitches(page, sound.mixedAt, [kKeys.C3.note, kKeys.E3.note, kKeys.G3.note]);
+  });
+
+  await t.test("leaving the page lets every finger go and suspends the audio; coming back resumes it", async () => {
+    const xs = [kKeys.C3.x, kKeys.E3.x];
+    // The chord's keys have risen back (one unit of travel a pass).
+    await waitFor(page, (f) => Tonvale.frames >= f + 10, await page.evaluate(() => Tonvale.frames));
+    const rest = await lumaOf(page, await page.screenshot(), keyStrips(xs));
+    const before = await page.evaluate(() => Tonvale.trace.length);
+    await touch(cdp, "touchStart", xs.map((x, i) => [...at(x, kKeyY), i + 1]));
+    await waitFor(page, (n) => Tonvale.trace.slice(n).filter((e) => e.event === "voice_start").length >= 2, before);
+    const held = await lumaOf(page, await page.screenshot(), keyStrips(xs));
+    // The window loses the focus with both fingers still down.
+    await page.evaluate(() => window.dispatchEvent(new FocusEvent("blur")));
+    await waitFor(page, () => Tonvale.audio().state === "suspended");
+    let frame = await page.evaluate(() => Tonvale.frames);
+    await waitFor(page, (f) => Tonvale.frames >= f + 10, frame);
+    const away = await lumaOf(page, await page.screenshot(), keyStrips(xs));
+    for (let i = 0; i < xs.length; ++i) {
+      assert.ok(Math.abs(held[i] - rest[i]) > 3, `key ${i} was down`);
+      assert.ok(Math.abs(away[i] - rest[i]) < 1, `key ${i} came up: ${away[i]}, at rest ${rest[i]}`);
+    }
+    await page.evaluate(() => window.dispatchEvent(new FocusEvent("focus")));
+    await waitFor(page, () => Tonvale.audio().state === "running");
+    // The fingers that were let go lift without a sound; the next touch plays again.
+    await touch(cdp, "touchEnd", []);
+    frame = await page.evaluate(() => Tonvale.frames);
+    await waitFor(page, (f) => Tonvale.frames >= f + 10, frame);
+    const after = await page.evaluate(() => Tonvale.trace.length);
+    await tap(cdp, ...at(kKeys.G3.x, kKeyY));
+    const start = await waitFor(page, (n) => Tonvale.trace.slice(n).find((e) => e.event === "voice_start"), after)
+      .then((h) => h.jsonValue());
+    assert.equal(start.clip, kClip + kKeys.G3.note);
+  });
+
+  await t.test("on a display faster than 60 Hz the engine still runs 60 frames a second", async () => {
+    const fast = await launch(true);
+    try {
+      const { page: p, cdp: c } = await open(fast, url, { width: 800, height: 500 });
+      await waitFor(p, () => Tonvale.state === "ready");
+      await tap(c, 400, 250);
+      await waitFor(p, () => Tonvale.frames >= 10);
+      const r = await p.evaluate(() => new Promise((ok) => {
+        let refreshes = 0;
+        const f0 = Tonvale.frames, t0 = performance.now();
+        const tick = () => {
+          ++refreshes;
+          const ms = performance.now() - t0;
+          if (ms < 2000) requestAnimationFrame(tick);
+          else ok({ refreshes, frames: Tonvale.frames - f0, ms });
+        };
+        requestAnimationFrame(tick);
+      }));
+      report.frameRate.unpacedRefreshesPerSecond = +((r.refreshes * 1000) / r.ms).toFixed(1);
+      report.frameRate.unpacedFramesPerSecond = +((r.frames * 1000) / r.ms).toFixed(1);
+      // Frames keep to a beat of 60 a second: none comes more than a quarter of a 60th
+      // early, and a late one may catch up once before the beat restarts; so at most one
+      // frame a 60th, plus the first and one caught up (and one more for the window's
+      // edges).
+      assert.ok(r.frames <= Math.ceil((r.ms * 60) / 1000) + 3, `${r.frames} frames in ${r.ms} ms`);
+      if (r.refreshes * 1000 / r.ms > 80) assert.ok(r.frames < r.refreshes * 0.8, "refreshes were skipped");
+    } finally {
+      await fast.close();
+    }
+  });
+
+  await t.test("a browser without WebGL 2 or Web Audio says so on the page", async () => {
+    const plain = await launch(false, ["--disable-webgl2"]);
+    try {
+      const { page: p, context: c } = await open(plain, url, { width: 800, height: 500 });
+      await waitFor(p, () => Tonvale.state === "failed");
+      assert.match(await p.locator("#message").textContent(), /needs WebGL 2/);
+      assert.ok(await p.locator("#message").isVisible());
+      assert.ok(await p.locator("#start").isHidden());
+      await c.close();
+    } finally {
+      await plain.close();
+    }
+    const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
+    await context.addInitScript(() => {
+      delete window.AudioContext;
+      delete window.webkitAudioContext;
+    });
+    const p = await context.newPage();
+    await p.goto(url);
+    await waitFor(p, () => Tonvale.state === "failed");
+    assert.match(await p.locator("#message").textContent(), /needs Web Audio/);
+    await context.close();
   });
 
   // How the page looks on a phone and a tablet (and a phone held upright).
@@ -276,7 +395,8 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
         return;
       }
       await tap(c, device.width / 2, device.height / 2);
-      await waitFor(p, () => Tonvale.frames >= 30);
+      // Two seconds in: the intro has faded in.
+      await waitFor(p, () => Tonvale.frames >= 120);
       await p.screenshot({ path: join(shotDir, `${device.name}-intro.png`) });
       await tap(c, (1270 / 1400) * device.width, (880 / 1000) * device.height);
       await sceneLoaded(p, "Game Scene");

@@ -104,7 +104,9 @@ EM_JS(int, tonvale_decode_picture, (int id, const char* name), {
                               { colorSpaceConversion: "none", premultiplyAlpha: "none" })
                 .then(function(bitmap) {
                     // Copied out a band of rows per task, so the page never waits long.
-                    const w = bitmap.width, h = bitmap.height, band = Math.max(1, Math.floor(262144 / w));
+                    // (A band taller than the picture would make a canvas past the browser's
+                    // limits for a picture one pixel wide, which then reads as all zeros.)
+                    const w = bitmap.width, h = bitmap.height, band = Math.max(1, Math.min(h, Math.floor(262144 / w)));
                     const canvas = typeof OffscreenCanvas === "function" ? new OffscreenCanvas(w, band)
                                                                          : document.createElement("canvas");
                     canvas.width = w;

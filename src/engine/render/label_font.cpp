@@ -2,12 +2,16 @@
 // trusts every one of them, so this file first walks the parts of the file that the
 // baking will read (table directory, head, hhea, hmtx, maxp, loca, the character map and
 // each baked glyph's outline, composite parts included) and checks each read against the
-// file's length. Only then is stb_truetype asked for metrics and glyph bitmaps, by glyph
+// file's length, and that no composite places a part beyond the 16-bit coordinates the
+// shape reader stores. Only then is stb_truetype asked for metrics and glyph bitmaps, by glyph
 // index, so that its own unchecked character-map lookup is never used.
 #include "engine/render/label_font.h"
 
 #include <stb_truetype.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace engine {
 
@@ -48,8 +52,20 @@ bool GlyphRange(const FontFile& f, const Checked& c, uint32_t g, uint64_t& begin
     return begin <= end && end <= c.glyf.length;
 }
 
-// Walks a glyph's outline as stb_truetype's shape reader will, staying inside its range.
-bool CheckGlyph(const FontFile& f, const Checked& c, uint32_t g, int depth) {
+// The smallest box around a glyph's points in font units, as the shape reader stores
+// them (16-bit), with the origin in it: a line's unused control point is (0, 0).
+struct Box {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    void Add(float x, float y) {
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+};
+
+// Walks a glyph's outline as stb_truetype's shape reader will, staying inside its range,
+// and gives the box of its points. A composite moves and scales its parts' points and
+// stores them again in 16 bits, unchecked: a part placed beyond that range is refused.
+bool CheckGlyph(const FontFile& f, const Checked& c, uint32_t g, int depth, Box& box) {
+    box = {};
     if (g >= c.numGlyphs || depth > 8) return false;
     uint64_t begin, end;
     if (!GlyphRange(f, c, g, begin, end)) return false;
@@ -83,11 +99,28 @@ bool CheckGlyph(const FontFile& f, const Checked& c, uint32_t g, int depth) {
             if (!(flags[first] & 1) && last == first) return false;
             first = last + 1;
         }
+        // The coordinates: deltas summed as the reader sums them, kept as 16-bit values.
+        std::vector<int16_t> xs(points), ys(points);
         for (int axis = 0; axis < 2; ++axis) {
             const uint8_t isShort = axis ? 4 : 2, same = axis ? 32 : 16;
-            for (uint8_t fl : flags) p += (fl & isShort) ? 1 : (fl & same) ? 0 : 2;
+            std::vector<int16_t>& out = axis ? ys : xs;
+            int32_t v = 0;
+            for (uint32_t i = 0; i < points; ++i) {
+                const uint8_t fl = flags[i];
+                if (fl & isShort) {
+                    if (p + 1 > len) return false;
+                    const int32_t d = (int32_t)f.U8(base + p++);
+                    v += (fl & same) ? d : -d;
+                } else if (!(fl & same)) {
+                    if (p + 2 > len) return false;
+                    v += f.S16(base + p);
+                    p += 2;
+                }
+                out[i] = (int16_t)(uint16_t)(uint32_t)v;
+            }
         }
-        return p <= len;
+        for (uint32_t i = 0; i < points; ++i) box.Add(xs[i], ys[i]);
+        return true;
     }
     // A composite: parts placed by x and y offsets (the only kind the baker knows).
     uint64_t p = 10;
@@ -96,11 +129,41 @@ bool CheckGlyph(const FontFile& f, const Checked& c, uint32_t g, int depth) {
         const uint32_t flags = f.U16(base + p), part = f.U16(base + p + 2);
         p += 4;
         if (!(flags & 2)) return false;
-        p += (flags & 1) ? 4 : 2;
-        if (flags & 8) p += 2;
-        else if (flags & 64) p += 4;
-        else if (flags & 128) p += 8;
-        if (p > len || !CheckGlyph(f, c, part, depth + 1)) return false;
+        float m[6] = {1, 0, 0, 1, 0, 0};  // the part's matrix and offset, as the reader reads them
+        if (flags & 1) {
+            if (p + 4 > len) return false;
+            m[4] = (float)f.S16(base + p), m[5] = (float)f.S16(base + p + 2);
+            p += 4;
+        } else {
+            if (p + 2 > len) return false;
+            m[4] = (float)(int8_t)f.U8(base + p), m[5] = (float)(int8_t)f.U8(base + p + 1);
+            p += 2;
+        }
+        auto scale = [&](uint64_t at) { return (float)f.S16(base + at) / 16384.0f; };
+        if (flags & 8) {
+            if (p + 2 > len) return false;
+            m[0] = m[3] = scale(p);
+            p += 2;
+        } else if (flags & 64) {
+            if (p + 4 > len) return false;
+            m[0] = scale(p), m[3] = scale(p + 2);
+            p += 4;
+        } else if (flags & 128) {
+            if (p + 8 > len) return false;
+            m[0] = scale(p), m[1] = scale(p + 2), m[2] = scale(p + 4), m[3] = scale(p + 6);
+            p += 8;
+        }
+        Box partBox;
+        if (!CheckGlyph(f, c, part, depth + 1, partBox)) return false;
+        // The reader's own arithmetic at the corners of the part's box: an affine map takes
+        // its extremes there. Every result must fit the 16-bit coordinate it is stored in.
+        const float sx = std::sqrt(m[0] * m[0] + m[1] * m[1]), sy = std::sqrt(m[2] * m[2] + m[3] * m[3]);
+        for (float x : {partBox.x0, partBox.x1})
+            for (float y : {partBox.y0, partBox.y1}) {
+                const float tx = sx * (m[0] * x + m[2] * y + m[4]), ty = sy * (m[1] * x + m[3] * y + m[5]);
+                if (!(tx > -32768.0f && tx < 32767.0f && ty > -32768.0f && ty < 32767.0f)) return false;
+                box.Add(std::trunc(tx), std::trunc(ty));
+            }
         more = flags & 32;
     }
     return true;
@@ -241,7 +304,8 @@ bool BakeLabelFont(const std::vector<uint8_t>& ttf, LabelFontAtlas& out, std::st
     uint32_t glyphs[LabelFontAtlas::kCharCount];
     for (int i = 0; i < LabelFontAtlas::kCharCount; ++i) {
         glyphs[i] = GlyphOf(f, c, (uint32_t)(LabelFontAtlas::kFirstChar + i));
-        if (!CheckGlyph(f, c, glyphs[i], 0)) return Fail(error, "a glyph outline of the font is broken");
+        Box box;
+        if (!CheckGlyph(f, c, glyphs[i], 0, box)) return Fail(error, "a glyph outline of the font is broken");
     }
     Opened font;
     if (!stbtt_InitFont(&font.info, ttf.data(), 0)) return Fail(error, "the font does not open");

@@ -56,24 +56,30 @@ EM_JS(int, tonvale_audio_open, (int frames), {
     const pointer = Module._malloc(frames * 8);
     const stats = Module.tonvaleAudioStats = {
         frames: frames, rate: context.sampleRate, baseLatency: context.baseLatency || 0,
-        periods: 0, sounding: 0, log: []
+        periods: 0, sounding: 0, log: [],
+        // The last eight seconds of the left channel, as played: the tests measure pitches
+        // in it, from where a period's samples went (the log's last field).
+        recent: new Float32Array(8 * context.sampleRate), at: 0
     };
     node.onaudioprocess = function(event) {
         Module._tonvale_audio_pull(pointer, frames);
         const mixed = HEAPF32.subarray(pointer >> 2, (pointer >> 2) + frames * 2);
         const left = event.outputBuffer.getChannelData(0), right = event.outputBuffer.getChannelData(1);
         let peak = 0;
+        const from = stats.at;
         for (let i = 0; i < frames; ++i) {
             const l = mixed[2 * i], r = mixed[2 * i + 1];
             left[i] = l;
             right[i] = r;
             peak = Math.max(peak, Math.abs(l), Math.abs(r));
+            stats.recent[stats.at] = l;
+            stats.at = (stats.at + 1) % stats.recent.length;
         }
         stats.periods++;
         if (peak > 1e-4) stats.sounding++;
         // When each period was mixed and when it plays, and how loud: the press-to-sound
         // measurement reads it.
-        stats.log.push([performance.now(), context.currentTime, event.playbackTime, peak]);
+        stats.log.push([performance.now(), context.currentTime, event.playbackTime, peak, from]);
         if (stats.log.length > 4096) stats.log.splice(0, 2048);
     };
     // What leaves the graph passes a meter on its way out.
