@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/scenes.h"
 #include "engine/audio/audio_player.h"
 #include "engine/context.h"
 #include "engine/platform/platform.h"
@@ -124,3 +125,42 @@ BENCHMARK(BM_IntroRepaintRender)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);
+
+// Reports the mean intro frame as it is played at 1600 x 1000: the real intro scene, its
+// music through the mixer (the disc pulses and rings are emitted at its peaks), every
+// frame drawn to the finish, from frame 60 on (the intro stands by then).
+static void BM_IntroFrameAsPlayed(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    std::unique_ptr<Platform> platform = CreatePlatform();
+    GlRenderer renderer;
+    std::string error;
+    if (platform->Open({true, 1600, 1000}, &error) != Platform::Status::Ok || !renderer.Init(platform->IsGles(), &error))
+        return state.SkipWithError(("no offscreen GL context: " + error).c_str());
+    renderer.UseOffscreenScreen(1600, 1000);
+    Context ctx;
+    ScopedContext scope{ctx};
+    ctx.screenWidth = 1600;
+    ctx.screenHeight = 1000;
+    ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
+    Ostra::GFX::ResetSlots();
+    app::RegisterScenes(ctx);
+    ctx.StartSceneNow(app::kIntroScene);
+    std::vector<PointerEvent> none;
+    std::vector<float> audio(800 * 2);
+    size_t prepared = 0;
+    auto frame = [&] {
+        ctx.RunFrame(none);
+        if (ctx.resources.TextureCount() != prepared) {  // as the run loop does
+            renderer.PrepareTextures(ctx.resources.LoadedTextures());
+            prepared = ctx.resources.TextureCount();
+        }
+        renderer.Render(ctx.drawList, true);
+        renderer.Finish();
+        ctx.mixer.Mix(audio.data(), 800);
+    };
+    for (int i = 0; i < 60; ++i) frame();
+    for (auto _ : state) frame();
+    state.counters["draw_calls"] = renderer.Stats().drawCalls;
+    Ostra::GFX::ResetSlots();
+}
+BENCHMARK(BM_IntroFrameAsPlayed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);

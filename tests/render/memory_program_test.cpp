@@ -34,7 +34,9 @@ bool HaveAssets() {
 
 long PeakKb(std::vector<std::string> args) {
     args.insert(args.begin(), {"--headless", "--assets", TONVALE_BUILD_ASSET_DIR});
-    return testing_support::RunProgramPeakKb(args);
+    // One rasteriser thread, as the figures are given for (and as a queue that is never
+    // waited for grows fastest).
+    return testing_support::RunProgramPeakKb(args, {{"LP_NUM_THREADS", "1"}, {"SDL_VIDEODRIVER", "offscreen"}});
 }
 
 TEST(ProgramMemory, AnIntroOfSixHundredFramesPeaksWithinTwentyMegabytesOfOneOfSixty) {
@@ -73,12 +75,12 @@ TEST(ProgramMemory, AGameSceneWithSeventeenVoicesStaysUnderItsBound) {
     ASSERT_GT(peak, 0);
     ASSERT_EQ(starts, 17);
     // The clips are 46 MB of PCM and the driver with its compiler some 95 MB before any
-    // picture; the pictures, with their chains, about 75 MB on the GPU, which is the
+    // picture; the pictures, with their chains, about 67 MB on the GPU, which is the
     // process's own memory on a software rasteriser, and a few are decoded at a time
-    // (about 250 MB in all). Holding every picture decoded before its upload, or a CPU
-    // copy after it, would add some 75 MB (the peak was 388 MB before pictures went up as
-    // they were decoded).
-    EXPECT_LE(peak, 272 * 1024) << "peak " << peak << " kB";
+    // (about 238 MB in all). Decoding every picture before the first upload makes it 262
+    // MB, keeping a CPU copy after the upload 295 MB (the peak was 388 MB before pictures
+    // went up as they were decoded).
+    EXPECT_LE(peak, 252 * 1024) << "peak " << peak << " kB";
 }
 
 }  // namespace

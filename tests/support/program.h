@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -57,10 +58,11 @@ inline int RunProgram(const std::vector<std::string>& args, const std::filesyste
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-// Runs the program with `args` (no shell, output thrown away) and gives its peak resident
-// memory in kilobytes, as the kernel counted it for that one child; -1 when it did not
-// exit with status 0.
-inline long RunProgramPeakKb(const std::vector<std::string>& args) {
+// Runs the program with `args` (no shell, output thrown away, the variables `env` set)
+// and gives its peak resident memory in kilobytes, as the kernel counted it for that one
+// child; -1 when it did not exit with status 0.
+inline long RunProgramPeakKb(const std::vector<std::string>& args,
+                             const std::vector<std::pair<std::string, std::string>>& env = {}) {
     std::vector<std::string> argv{TONVALE_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> raw;
@@ -71,6 +73,7 @@ inline long RunProgramPeakKb(const std::vector<std::string>& args) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         execv(raw[0], raw.data());
         _exit(127);
     }

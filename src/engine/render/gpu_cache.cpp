@@ -477,58 +477,61 @@ void GpuCache::PrepareGuiImages(const std::vector<TextureHandle>& textures, cons
         i = end;
     }
 
-    // The rest on shelves, tallest first, in layers as wide as the widest picture: on
-    // aligned cells with their chains down to 1 / kCell, or, without a chain, with a
-    // one-texel border at level 0 alone.
-    auto shelves = [&](std::vector<const Texture*>& list, int border, int levels) {
+    // The rest packed, largest first, in layers as wide as the widest picture: on aligned
+    // cells with their chains down to 1 / kCell, or, without a chain, with a one-texel
+    // border at level 0 alone.
+    auto pack = [&](std::vector<const Texture*>& list, int border, int levels) {
         if (list.empty()) return;
-        std::stable_sort(list.begin(), list.end(), [](const Texture* a, const Texture* b) { return a->height > b->height; });
-        const int align = border == 1 ? 1 : kCell;
-        auto up = [&](int n) { return (n + align - 1) / align * align; };
-        int layerW = 0;
-        for (const Texture* t : list) layerW = std::max(layerW, t->width + 2 * border);
-        // Shelves into layers of height h; returns the layers used.
-        auto lay = [&](int layerH, bool place) {
-            int layer = 0, x = 0, y = 0, shelf = 0;
-            for (const Texture* t : list) {
-                const int w = t->width + 2 * border, h = t->height + 2 * border;
-                if (x + w > layerW) x = 0, y += shelf, shelf = 0;
-                if (y + h > layerH) ++layer, x = 0, y = 0, shelf = 0;
-                if (place) {
-                    GuiImage& g = plans[t].image;
-                    g.layer = layer;
-                    g.pictureX = x + border;
-                    g.pictureY = y + border;
-                    g.u0 = (float)g.pictureX / (float)layerW;
-                    g.v0 = (float)g.pictureY / (float)layerH;
-                    g.du = (float)t->width / (float)layerW;
-                    g.dv = (float)t->height / (float)layerH;
-                    g.whole = false;
-                    g.border = border;
-                    g.levels = levels;
-                }
-                x += w;
-                shelf = std::max(shelf, h);
+        // Largest first (of the orders tried, the one that leaves the least unused here).
+        std::stable_sort(list.begin(), list.end(), [](const Texture* a, const Texture* b) {
+            return (long)a->width * a->height > (long)b->width * b->height;
+        });
+        // Bottom-left on a skyline, on a grid of `unit` texels (cells are whole multiples of
+        // it), in layers as wide as the widest picture: every GPU byte of a software
+        // rasteriser is the process's own memory, and shelves waste a quarter of it here.
+        const int unit = border == 1 ? 4 : kCell;
+        auto units = [&](int texels) { return (texels + unit - 1) / unit; };
+        int cols = 0;
+        for (const Texture* t : list) cols = std::max(cols, units(t->width + 2 * border));
+        cols = std::min(cols, maxSize / unit);
+        const int rowsMax = maxSize / unit;
+        std::vector<int> sky(cols, 0);
+        int layer = 0, rows = 0;
+        for (const Texture* t : list) {
+            const int w = std::min(cols, units(t->width + 2 * border)), h = units(t->height + 2 * border);
+            int bestX = 0, bestY = -1;
+            for (int x = 0; x + w <= cols; ++x) {
+                const int y = *std::max_element(sky.begin() + x, sky.begin() + x + w);
+                if (bestY < 0 || y < bestY) bestX = x, bestY = y;
             }
-            return layer + 1;
-        };
-        // The layer height that wastes the least: every GPU byte of a software rasteriser is
-        // the process's own memory.
-        const int tallest = up(list.front()->height + 2 * border), highest = maxSize / align * align;
-        int layerH = tallest;
-        long best = -1;
-        for (int h = tallest; h <= highest; h += align) {
-            const int layers = lay(h, false);
-            if (layers > maxLayers) continue;
-            const long area = (long)layers * h;
-            if (best < 0 || area < best) best = area, layerH = h;
+            if (bestY + h > rowsMax) {
+                ++layer;
+                std::fill(sky.begin(), sky.end(), 0);
+                bestX = bestY = 0;
+            }
+            std::fill(sky.begin() + bestX, sky.begin() + bestX + w, bestY + h);
+            rows = std::max(rows, bestY + h);
+            GuiImage& g = plans[t].image;
+            g.layer = layer;
+            g.pictureX = bestX * unit + border;
+            g.pictureY = bestY * unit + border;
+            g.whole = false;
+            g.border = border;
+            g.levels = levels;
         }
-        const int layer = lay(layerH, true) - 1;
+        const int layerW = cols * unit, layerH = (layer > 0 ? rowsMax : rows) * unit;
         const GLuint array = NewArray(layerW, layerH, layer + 1, levels);
-        for (const Texture* t : list) plans[t].image.array = array;
+        for (const Texture* t : list) {
+            GuiImage& g = plans[t].image;
+            g.array = array;
+            g.u0 = (float)g.pictureX / (float)layerW;
+            g.v0 = (float)g.pictureY / (float)layerH;
+            g.du = (float)t->width / (float)layerW;
+            g.dv = (float)t->height / (float)layerH;
+        }
     };
-    shelves(cells, kCell, kCellLevels);
-    shelves(plain, 1, 1);
+    pack(cells, kCell, kCellLevels);
+    pack(plain, 1, 1);
 
     // Each picture goes up as it is handed over (decoded, for a pending one) and its CPU
     // copy goes at once, so that at most a few pictures are ever held twice.
