@@ -229,10 +229,10 @@ void MakeKeyTextures(const std::string& root, int first, int last) {
         Canvas cv(kKeysW, kKeysH);
         DrawKeys(cv, stage);
         // 440 of a 2560 x 1600 screen's 1000 units high: 704 pixels. Across, an octave spans
-        // 1200 pixels of that screen at the starting zoom and up to the whole screen at the
-        // largest; 1280 keeps the seven stages in memory a phone can spare, and the zoomed-out
-        // keyboard draws it five times smaller, through the mip chain.
-        cv.Save(root, "Image/Keyboard/Key" + std::to_string(stage), 1280, 704);
+        // 1200 pixels of that screen at the starting zoom and the whole screen at the largest,
+        // so it is made that wide; the zoomed-out keyboard draws it up to five times smaller,
+        // through the mip chain.
+        cv.Save(root, "Image/Keyboard/Key" + std::to_string(stage), kKeysW, 704);
     }
 }
 

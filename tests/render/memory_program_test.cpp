@@ -75,12 +75,13 @@ TEST(ProgramMemory, AGameSceneWithSeventeenVoicesStaysUnderItsBound) {
     ASSERT_GT(peak, 0);
     ASSERT_EQ(starts, 17);
     // The clips are 46 MB of PCM and the driver with its compiler some 95 MB before any
-    // picture; the pictures, with their chains, about 67 MB on the GPU, which is the
-    // process's own memory on a software rasteriser, and a few are decoded at a time
-    // (about 238 MB in all). Decoding every picture before the first upload makes it 262
-    // MB, keeping a CPU copy after the upload 295 MB (the peak was 388 MB before pictures
-    // went up as they were decoded).
-    EXPECT_LE(peak, 252 * 1024) << "peak " << peak << " kB";
+    // picture; the pictures, with their chains, about 115 MB on the GPU (the seven key
+    // stages at the 2560 pixels an octave spans at the largest zoom take most of it),
+    // which is the process's own memory on a software rasteriser, and a few are decoded
+    // at a time: about 288 MB in all. Keeping a CPU copy after the upload, or decoding
+    // every picture before the first upload, goes over the bound (the peak was 388 MB
+    // before pictures went up as they were decoded).
+    EXPECT_LE(peak, 300 * 1024) << "peak " << peak << " kB";
 }
 
 }  // namespace
