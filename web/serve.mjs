@@ -24,7 +24,13 @@ const kTypes = {
 export function serve(dir, port = 0, host = "127.0.0.1") {
   const root = resolve(dir);
   const server = createServer((req, res) => {
-    let path = decodeURIComponent(new URL(req.url, "http://x").pathname);
+    let path;
+    try {
+      path = decodeURIComponent(new URL(req.url, "http://x").pathname);
+    } catch {
+      res.writeHead(400).end();  // a malformed escape
+      return;
+    }
     if (path === "/") path = "/tonvale.html";
     const file = normalize(join(root, path));
     // Nothing outside the directory, however the path is spelled.

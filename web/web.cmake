@@ -44,11 +44,13 @@ target_link_options(tonvale PRIVATE
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,FS
   -sFORCE_FILESYSTEM=1)
 
-# The page itself.
-add_custom_command(TARGET tonvale POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_SOURCE_DIR}/web/tonvale.html"
-          "${CMAKE_BINARY_DIR}/tonvale.html"
+# The page itself, copied whenever it changes.
+add_custom_command(
+  OUTPUT "${CMAKE_BINARY_DIR}/tonvale.html"
+  COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/tonvale.html" "${CMAKE_BINARY_DIR}/tonvale.html"
+  DEPENDS "${CMAKE_SOURCE_DIR}/web/tonvale.html"
   VERBATIM)
+add_custom_target(page ALL DEPENDS "${CMAKE_BINARY_DIR}/tonvale.html")
 
 # The asset bundle: the packing tool writes the web asset root (it re-encodes only what
 # changed), then emscripten's file packager makes one download of it, mounted at /assets.

@@ -172,6 +172,9 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
     const state = await page.evaluate(() => ({ state: Tonvale.state, error: Tonvale.error, times: Tonvale.times }));
     assert.equal(state.state, "ready", (state.error || "") + failure());
     assert.equal(await page.locator("#start .label").textContent(), "Tap to play");
+    // The loading bar followed the bundle's download to its end.
+    const download = await page.evaluate(() => Tonvale.download);
+    assert.deepEqual(download, { loaded: report.sizes.bundleBytes, total: report.sizes.bundleBytes });
     report.times.navigationToOverlayMs = Math.round(state.times.overlay);
   });
 
