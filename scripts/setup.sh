@@ -17,7 +17,7 @@ packages=(build-essential cmake pkg-config git libsdl2-dev libstb-dev libgles-de
           googletest libgtest-dev libbenchmark-dev fonts-dejavu-core)
 # The web build: the compiler, the tools that make its asset bundle smaller (a palette for
 # the leather, the font cut to the labels' characters), and the browser of its test.
-if [ "$preset" = web ]; then packages+=(emscripten pngquant fonttools chromium); fi
+if [ "$preset" = web ]; then packages+=(emscripten pngquant optipng fonttools chromium); fi
 # The fuzzers are built with clang and its libFuzzer runtime.
 if [ "$preset" = fuzz ]; then packages+=(clang libclang-rt-14-dev); fi
 missing=()

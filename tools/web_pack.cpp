@@ -1,18 +1,19 @@
 // Makes the web build's asset root from a native one: every WAV clip compressed to Ogg
 // Vorbis (the engine loads "<path>.ogg" where no "<path>.wav" exists), every picture that
 // 256 colours show faithfully stored with a palette (still a PNG, which is all the engine
-// reads; pngquant picks the colours), every other file copied as it is. A phone
-// downloads the whole root before it plays; the clips and the photo-like pictures (the
-// leather, the keys at every travel stage) were most of it.
+// reads; pngquant picks the colours), every other picture recompressed without loss
+// (optipng), every other file copied as it is. A phone downloads the whole root before
+// it plays; the clips and the photo-like pictures (the leather, the keys at every travel
+// stage) were most of it.
 //
 // A picture gets a palette only where it is grainy (its PNG takes kMinGrainBits a pixel or
 // more: on smooth pictures, gradients and fine grooves, a palette shows), where that saves
 // kMinPaletteSaving of the file, and where the colours stay within kMinPictureDb of the
-// original (peak signal to noise); else, or without the tools, files are copied. Each encoded clip is decoded again and compared with its
-// source, and the run fails when
-// the compression moved what a listener hears first: the attack (its frame, and its level
-// over the first 30 ms) and, for the key clips named by their note number, the pitch of
-// the first partial. Only files whose source is newer than their output are redone.
+// original (peak signal to noise); else, or without the tools, the pixels are kept as
+// they are. Each encoded clip is decoded again and compared with its source, and the run
+// fails when the compression moved what a listener hears first: the attack (its frame,
+// and its level over the first 30 ms) and, for the key clips named by their note number,
+// the pitch of the first partial. Only files whose source is newer than their output are redone.
 //
 //   tonvale_web_pack NATIVE_ASSET_ROOT WEB_ASSET_ROOT [QUALITY]
 #include <fcntl.h>
@@ -297,6 +298,17 @@ bool WithPalette(const fs::path& source, const std::vector<uint8_t>& png, const 
     return ok;
 }
 
+// The same pixels in fewer bytes: optipng tries other filters and compression settings
+// and keeps the picture's every pixel, so the browser decodes exactly what the engine
+// would. False where optipng is missing or saves nothing.
+bool Recompressed(const fs::path& source, const std::vector<uint8_t>& png, const fs::path& scratch,
+                  std::vector<uint8_t>& out) {
+    const std::string target = scratch.string();
+    return ToolOutput({"optipng", "-quiet", "-o2", "-strip", "all", "-out", target.c_str(), "--", source.c_str()},
+                      scratch, out) &&
+           out.size() < png.size();
+}
+
 // A TrueType font cut down to the label atlas's characters; false without pyftsubset.
 bool LabelCharactersOnly(const fs::path& source, const std::vector<uint8_t>& font, const fs::path& scratch,
                          std::vector<uint8_t>& out) {
@@ -387,8 +399,8 @@ int main(int argc, char** argv) {
                 if (WithPalette(job.source, bytes, target.string() + ".palette.png", out, db)) {
                     ++pictures;
                 } else {
-                    out = std::move(bytes);
                     db = 99;
+                    if (!Recompressed(job.source, bytes, target.string() + ".optimised.png", out)) out = std::move(bytes);
                 }
             } else if (job.kind == Font) {
                 if (!LabelCharactersOnly(job.source, bytes, target.string() + ".subset.ttf", out)) out = std::move(bytes);
