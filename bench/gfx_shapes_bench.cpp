@@ -8,8 +8,8 @@
 
 #include "app/scenes.h"
 #include "engine/context.h"
-#include "engine/platform/platform.h"
 #include "engine/render/gl_renderer.h"
+#include "support/gpu.h"
 #include "gfx/gfx.h"
 
 using namespace engine;
@@ -69,13 +69,10 @@ BENCHMARK(BM_RecordRectangleArcFill);
 // is opened and ended within the one run (a fixed iteration count), so that it never
 // lives alongside another benchmark's context.
 static void BM_GalleryFrame1600x1000(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    std::unique_ptr<Platform> platform = CreatePlatform();
-    GlRenderer renderer;
-    std::string error;
-    if (platform->Open({true, 1600, 1000}, &error) != Platform::Status::Ok || !renderer.Init(platform->IsGles(), &error))
-        return state.SkipWithError(("no offscreen GL context: " + error).c_str());
-    renderer.UseOffscreenScreen(1600, 1000);
+    testing_support::OffscreenGpu gpu;
+    GlRenderer* opened = gpu.Open(1600, 1000);
+    if (!opened) return state.SkipWithError(gpu.Error().c_str());
+    GlRenderer& renderer = *opened;
     Context ctx;
     ctx.screenWidth = 1600;
     ctx.screenHeight = 1000;

@@ -13,8 +13,8 @@
 #include "app/scenes.h"
 #include "engine/audio/audio_player.h"
 #include "engine/context.h"
-#include "engine/platform/platform.h"
 #include "engine/render/gl_renderer.h"
+#include "support/gpu.h"
 #include "gfx/gfx.h"
 #include "intro/intro.h"
 
@@ -100,13 +100,10 @@ BENCHMARK(BM_IntroRepaintRecord)->ArgsProduct({{1, 20, 100}, {0, 1}})->ArgNames(
 // context is opened and ended within the one run, so that it never lives alongside
 // another benchmark's context.
 static void BM_IntroRepaintRender(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    std::unique_ptr<Platform> platform = CreatePlatform();
-    GlRenderer renderer;
-    std::string error;
-    if (platform->Open({true, 1600, 1000}, &error) != Platform::Status::Ok || !renderer.Init(platform->IsGles(), &error))
-        return state.SkipWithError(("no offscreen GL context: " + error).c_str());
-    renderer.UseOffscreenScreen(1600, 1000);
+    testing_support::OffscreenGpu gpu;
+    GlRenderer* opened = gpu.Open(1600, 1000);
+    if (!opened) return state.SkipWithError(gpu.Error().c_str());
+    GlRenderer& renderer = *opened;
     IntroScene scene((int)state.range(0), state.range(1) != 0);
     renderer.PrepareTextures(scene.ctx.resources.LoadedTextures());
     renderer.Render(scene.ctx.drawList, true);  // uploads the meshes once
@@ -130,13 +127,10 @@ BENCHMARK(BM_IntroRepaintRender)
 // music through the mixer (the disc pulses and rings are emitted at its peaks), every
 // frame drawn to the finish, from frame 60 on (the intro stands by then).
 static void BM_IntroFrameAsPlayed(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    std::unique_ptr<Platform> platform = CreatePlatform();
-    GlRenderer renderer;
-    std::string error;
-    if (platform->Open({true, 1600, 1000}, &error) != Platform::Status::Ok || !renderer.Init(platform->IsGles(), &error))
-        return state.SkipWithError(("no offscreen GL context: " + error).c_str());
-    renderer.UseOffscreenScreen(1600, 1000);
+    testing_support::OffscreenGpu gpu;
+    GlRenderer* opened = gpu.Open(1600, 1000);
+    if (!opened) return state.SkipWithError(gpu.Error().c_str());
+    GlRenderer& renderer = *opened;
     Context ctx;
     ScopedContext scope{ctx};
     ctx.screenWidth = 1600;

@@ -5,9 +5,6 @@
 // key press against an ordinary frame, both drawn on the software rasteriser.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,8 +17,9 @@
 
 #include "app/scenes.h"
 #include "engine/context.h"
-#include "engine/platform/platform.h"
 #include "engine/render/gl_renderer.h"
+#include "support/gpu.h"
+#include "support/program.h"
 
 namespace {
 
@@ -30,38 +28,8 @@ using namespace engine;
 // Runs the program headless on the build's assets with one rasteriser thread, its output
 // thrown away; gives its peak resident memory in kilobytes (-1 when it failed).
 long RunProgram(std::vector<std::string> args) {
-    std::vector<std::string> argv{TONVALE_PROGRAM, "--headless", "--assets", TONVALE_BUILD_ASSET_DIR};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (std::string& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        setenv("LP_NUM_THREADS", "1", 1);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        execv(raw[0], raw.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return usage.ru_maxrss;
-}
-
-// Seventeen taps four frames apart on white and black keys of a 1600 x 1000 screen.
-std::string SeventeenVoices() {
-    const std::string path = (std::filesystem::temp_directory_path() / ("tonvale-bench-" + std::to_string(getpid()) + ".txt")).string();
-    std::ofstream s(path);
-    for (int i = 0; i < 17; ++i) {
-        const bool white = i < 12;
-        const float x = white ? 220 + (float)(i - 2) * 107.142857f + 53.5f : 220 + (float)(i - 12) * 107.142857f + 107;
-        const int y = white ? 900 : 650, at = 10 + 4 * i;
-        s << at << " down " << x << " " << y << "\n" << at + 2 << " up " << x << " " << y << "\n";
-    }
-    return path;
+    args.insert(args.begin(), {"--headless", "--assets", TONVALE_BUILD_ASSET_DIR});
+    return testing_support::RunProgramPeakKb(args, {{"LP_NUM_THREADS", "1"}, {"SDL_VIDEODRIVER", "offscreen"}});
 }
 
 }  // namespace
@@ -87,7 +55,8 @@ static void BM_ProgramPeakMemory(benchmark::State& state) {
         case 0: args = {"--frames", "60"}; break;
         case 1: args = {"--frames", "600"}; break;
         default:
-            script = SeventeenVoices();
+            script = (std::filesystem::temp_directory_path() / ("tonvale-bench-" + std::to_string(getpid()) + ".txt")).string();
+            testing_support::WriteSeventeenVoices(script);
             args = {"--scene", "Game Scene", "--frames", "120", "--script", script};
     }
     long peak = 0;
@@ -103,13 +72,10 @@ BENCHMARK(BM_ProgramPeakMemory)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillis
 // frame, nothing pressed; arg 1: the frame in which a key is first pressed. Each
 // iteration loads the scene anew outside the measurement.
 static void BM_GameSceneFirstPressFrame(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    std::unique_ptr<Platform> platform = CreatePlatform();
-    GlRenderer renderer;
-    std::string error;
-    if (platform->Open({true, 1600, 1000}, &error) != Platform::Status::Ok || !renderer.Init(platform->IsGles(), &error))
-        return state.SkipWithError(("no offscreen GL context: " + error).c_str());
-    renderer.UseOffscreenScreen(1600, 1000);
+    testing_support::OffscreenGpu gpu;
+    GlRenderer* opened = gpu.Open(1600, 1000);
+    if (!opened) return state.SkipWithError(gpu.Error().c_str());
+    GlRenderer& renderer = *opened;
     std::vector<float> audio(800 * 2);
     const bool press = state.range(0) != 0;
     double slowest = 0;

@@ -3,12 +3,12 @@
 // over the keys at any window height (its picture clamps at its edges, so its far edge
 // never shows as a dark red row below it).
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <filesystem>
 #include <memory>
 
 #include "app/scenes.h"
+#include "assets/asset_files.h"
 #include "engine/context.h"
 #include "engine/runtime.h"
 #include "sheetmusic/sheetmusic.h"
@@ -86,20 +86,7 @@ TEST_F(GameFrames, ASceneAtRestIsNotDrawnAgainUntilSomethingChanges) {
     EXPECT_FALSE(Frame());
 }
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba;
-    const uint8_t* At(int x, int y) const { return &rgba[((size_t)y * w + x) * 4]; }
-};
-
-Picture ReadPng(const std::string& path) {
-    Picture p;
-    int n = 0;
-    unsigned char* px = stbi_load(path.c_str(), &p.w, &p.h, &n, 4);
-    if (px) p.rgba.assign(px, px + (size_t)p.w * p.h * 4);
-    stbi_image_free(px);
-    return p;
-}
+const uint8_t* Pixel(const asset_test::Image& p, int x, int y) { return &p.rgba[((size_t)y * p.width + x) * 4]; }
 
 bool Felt(const uint8_t* p) { return p[0] > p[1] + 40 && p[0] > p[2] + 40; }
 
@@ -119,24 +106,25 @@ TEST(RedLine, NoFeltRowShowsBelowItOverTheKeysAtAnyHeight) {
             RunResult result;
             ASSERT_TRUE(engine::Run(ctx, config, result)) << result.error;
         }
-        const Picture p = ReadPng(shot);
-        ASSERT_EQ(p.h, height);
+        asset_test::Image p;
+        ASSERT_TRUE(asset_test::ReadPng(shot, p));
+        ASSERT_EQ(p.height, height);
         // The line is drawn over 510 to 710 units; its felt is the red band at its top.
         const int top = 510 * height / 1000, bottom = 710 * height / 1000 + 1;
         int columns = 0;
-        for (int x = 0; x < p.w; x += 5) {
+        for (int x = 0; x < p.width; x += 5) {
             int y = top;
-            while (y < bottom && !Felt(p.At(x, y))) ++y;  // into the band
-            while (y < bottom && Felt(p.At(x, y))) ++y;   // through it
+            while (y < bottom && !Felt(Pixel(p, x, y))) ++y;  // into the band
+            while (y < bottom && Felt(Pixel(p, x, y))) ++y;   // through it
             int stray = -1;
             for (int r = y; r < bottom && stray < 0; ++r)
-                if (Felt(p.At(x, r))) stray = r;
+                if (Felt(Pixel(p, x, r))) stray = r;
             EXPECT_EQ(stray, -1) << "a felt-coloured row at y " << stray << " below the band ending at " << y
                                  << ", column " << x << ", window height " << height;
             if (stray >= 0) break;
             ++columns;
         }
-        EXPECT_EQ(columns, (p.w + 4) / 5);
+        EXPECT_EQ(columns, (p.width + 4) / 5);
     }
 }
 

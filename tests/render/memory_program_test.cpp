@@ -52,18 +52,8 @@ TEST(ProgramMemory, AnIntroOfSixHundredFramesPeaksWithinTwentyMegabytesOfOneOfSi
 TEST(ProgramMemory, AGameSceneWithSeventeenVoicesStaysUnderItsBound) {
     if (kSanitized) GTEST_SKIP() << "memory figures are the release build's";
     if (!HaveAssets()) GTEST_SKIP() << "no generated assets";
-    // Seventeen taps, four frames apart, on white and black keys of the 1600 x 1000
-    // screen at the starting zoom: the pool then holds 17 sounding voices.
     const fs::path script = fs::temp_directory_path() / ("tonvale-memory-" + std::to_string(getpid()) + ".txt");
-    {
-        std::ofstream s(script);
-        for (int i = 0; i < 17; ++i) {
-            const bool white = i < 12;
-            const float x = white ? 220 + (float)(i - 2) * 107.142857f + 53.5f : 220 + (float)(i - 12) * 107.142857f + 107;
-            const int at = 10 + 4 * i;
-            s << at << " down " << x << " " << (white ? 900 : 650) << "\n" << at + 2 << " up " << x << " " << (white ? 900 : 650) << "\n";
-        }
-    }
+    testing_support::WriteSeventeenVoices(script);
     const fs::path trace = script.string() + ".jsonl";
     const long peak = PeakKb({"--scene", "Game Scene", "--frames", "120", "--script", script.string(), "--trace", trace.string()});
     int starts = 0;

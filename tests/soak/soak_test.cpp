@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include <stb_image.h>
 #include <unistd.h>
 
 #include "app/scenes.h"
+#include "assets/asset_files.h"
 #include "engine/runtime.h"
 #include "keyboard/keyboard.h"
 
@@ -109,20 +109,6 @@ private:
     int next_ = 0;
 };
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgba;
-};
-
-Picture ReadPng(const std::string& path) {
-    Picture p;
-    int n = 0;
-    unsigned char* px = stbi_load(path.c_str(), &p.w, &p.h, &n, 4);
-    if (px) p.rgba.assign(px, px + (size_t)p.w * p.h * 4);
-    stbi_image_free(px);
-    return p;
-}
-
 }  // namespace
 
 TEST(Soak, ARandomSessionEndsWithEveryVoiceGoneEveryKeyUpAndMemoryFlat) {
@@ -190,9 +176,11 @@ TEST(Soak, ARandomSessionEndsWithEveryVoiceGoneEveryKeyUpAndMemoryFlat) {
         RunResult result;
         ASSERT_TRUE(engine::Run(ctx, config, result)) << result.error;
     }
-    const Picture end = ReadPng(endShot), fresh = ReadPng(freshShot);
-    ASSERT_EQ(end.w, kWidth);
-    ASSERT_EQ(fresh.w, kWidth);
+    asset_test::Image end, fresh;
+    ASSERT_TRUE(asset_test::ReadPng(endShot, end));
+    ASSERT_TRUE(asset_test::ReadPng(freshShot, fresh));
+    ASSERT_EQ(end.width, kWidth);
+    ASSERT_EQ(fresh.width, kWidth);
     // Below the panel and its staff: the keyboard from 530 units down.
     const int top = (int)(530 * kScale);
     int differing = 0;

@@ -83,4 +83,16 @@ inline long RunProgramPeakKb(const std::vector<std::string>& args,
     return usage.ru_maxrss;
 }
 
+// Writes a script of seventeen taps, four frames apart, on white and black keys of a
+// 1600 x 1000 screen at the starting zoom: the voice pool then holds 17 sounding voices.
+inline void WriteSeventeenVoices(const std::filesystem::path& path) {
+    std::ofstream s(path);
+    for (int i = 0; i < 17; ++i) {
+        const bool white = i < 12;
+        const float x = white ? 220 + (float)(i - 2) * 107.142857f + 53.5f : 220 + (float)(i - 12) * 107.142857f + 107;
+        const int y = white ? 900 : 650, at = 10 + 4 * i;
+        s << at << " down " << x << " " << y << "\n" << at + 2 << " up " << x << " " << y << "\n";
+    }
+}
+
 }  // namespace testing_support
