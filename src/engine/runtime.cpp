@@ -116,8 +116,9 @@ public:
 
 private:
     void Shoot(const std::string& path);
-    // The mixer pulled on the frame clock, where no device pulls it.
-    void PullAudio(float seconds);
+    // Pulls `frames` of audio from the mixer into the WAV (if one is written), where no
+    // device pulls it.
+    void PullAudio(int frames);
 
     Context& ctx_;
     const RunConfig& config_;
@@ -207,10 +208,7 @@ void FrameLoop::Shoot(const std::string& path) {
         ctx_.resources.Warn("cannot write '" + path + "'");
 }
 
-void FrameLoop::PullAudio(float seconds) {
-    audioDue_ += seconds * ctx_.mixer.OutputRate();
-    int n = (int)audioDue_;
-    audioDue_ -= n;
+void FrameLoop::PullAudio(int n) {
     while (n > 0) {
         const int block = std::min(n, (int)audio_.size() / 2);
         ctx_.mixer.Mix(audio_.data(), block);
@@ -316,15 +314,19 @@ bool FrameLoop::Frame() {
 
     if (headless_) {
         // Exactly one frame of audio per frame: 800 stereo frames at 48 kHz.
-        const int n = ctx_.mixer.OutputRate() / 60;
-        ctx_.mixer.Mix(audio_.data(), n);
-        wav_.Write(audio_.data(), n);
+        PullAudio(ctx_.mixer.OutputRate() / 60);
     } else {
         if (deviceAudio_ && !platform_.AudioRunning()) {
             deviceAudio_ = false;
             ctx_.resources.Warn("the audio device was lost; the piano is silent");
         }
-        if (!deviceAudio_) PullAudio(ctx_.frameTime);
+        if (!deviceAudio_) {
+            // The frame clock's share of audio, the fraction of a sample kept for the next.
+            audioDue_ += ctx_.frameTime * ctx_.mixer.OutputRate();
+            const int n = (int)audioDue_;
+            audioDue_ -= n;
+            PullAudio(n);
+        }
         if (drew) platform_.Present();
         // Without a present nothing waits for the display: pace the frame ourselves.
         if (!drew || !platform_.PresentPaces60()) {
