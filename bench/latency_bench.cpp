@@ -79,7 +79,6 @@ public:
         });
         return true;
     }
-    int AudioPeriodFrames() const override { return period; }
     bool AudioRunning() const override { return true; }
     double Now() const override { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
     void SleepUntil(double t) override { surface_->SleepUntil(t); }

@@ -47,7 +47,6 @@ public:
         if (!audioOpens && error) *error = "no such audio driver";
         return audioOpens;
     }
-    int AudioPeriodFrames() const override { return 0; }
     bool AudioRunning() const override { return audioOpens; }
     double Now() const override { return surface_->Now(); }
     void SleepUntil(double) override {}

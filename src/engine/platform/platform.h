@@ -59,8 +59,6 @@ public:
     // Opens the audio output: 48 kHz stereo float, as small a period as the device grants,
     // whose callback pulls `mixer.Mix`. False (with `error`) when there is no device.
     virtual bool OpenAudio(Mixer& mixer, std::string* error) = 0;
-    // Frames of the device's period (0 when closed).
-    virtual int AudioPeriodFrames() const = 0;
     // False once an opened device is lost; the run loop then pulls the mixer itself.
     virtual bool AudioRunning() const = 0;
 

@@ -87,7 +87,6 @@ public:
     }
     bool PresentPaces60() const override { return vsync60_; }
     bool OpenAudio(Mixer& mixer, std::string* error) override;
-    int AudioPeriodFrames() const override { return audio_ ? audioFrames_ : 0; }
     bool AudioRunning() const override {
         return audio_ && SDL_GetAudioDeviceStatus(audio_) == SDL_AUDIO_PLAYING;
     }
@@ -113,7 +112,6 @@ private:
     bool gles_ = true;
     bool vsync60_ = false;
     bool ctrl_ = false;  // from key events: pushed events never reach SDL's own key state
-    int audioFrames_ = 0;
 };
 
 Platform::Status SdlPlatform::Open(const SurfaceRequest& request, std::string* error) {
@@ -296,7 +294,6 @@ bool SdlPlatform::OpenAudio(Mixer& mixer, std::string* error) {
         if (error) *error = SDL_GetError();
         return false;
     }
-    audioFrames_ = have.samples;
     SDL_PauseAudioDevice(audio_, 0);
     return true;
 }

@@ -155,7 +155,6 @@ public:
     void Present() override {}
     bool PresentPaces60() const override { return true; }
     bool OpenAudio(Mixer& mixer, std::string* error) override;
-    int AudioPeriodFrames() const override { return audioFrames_; }
     // A suspended context is still ours; only a closed one is lost.
     bool AudioRunning() const override { return audioOpen_ && tonvale_audio_state() != 0; }
     double Now() const override { return emscripten_get_now() / 1000.0; }
