@@ -1,9 +1,10 @@
 # The web build, included by the top-level CMakeLists.txt under emscripten (preset `web`):
 # the same library of engine and components, with the browser backend instead of SDL's,
-# the program's web entry instead of main.cpp, the stb decoders compiled in (the native
-# build links Debian's libstb, which emscripten cannot), and the page. Output in the build
-# directory: tonvale.html, tonvale.js, tonvale.wasm and the asset bundle tonvale.data with
-# its loader tonvale-data.js.
+# the program's web entry instead of main.cpp (cmake/sources.cmake lists them all), the
+# stb decoders compiled in (the native build links Debian's libstb, which emscripten
+# cannot), and the page. Output in the build directory: tonvale.html,
+# tonvale.js, tonvale.wasm and the asset bundle tonvale.data with its loader
+# tonvale-data.js.
 #
 # The asset bundle is made from a native build's asset root by that build's packing tool
 # (tools/web_pack.cpp): the clips compressed to Ogg Vorbis, everything else as it is.
@@ -13,12 +14,8 @@ set(TONVALE_NATIVE_BUILD "${CMAKE_SOURCE_DIR}/build/release" CACHE PATH
     "The native build whose asset root and packing tool make the web bundle")
 set(TONVALE_OGG_QUALITY "4" CACHE STRING "Vorbis quality of the web clips (-1 to 10)")
 
-file(GLOB_RECURSE TONVALE_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*.cpp")
-list(FILTER TONVALE_SOURCES EXCLUDE REGEX ".*/src/app/main\\.cpp$")
-list(FILTER TONVALE_SOURCES EXCLUDE REGEX ".*/src/engine/platform/sdl/.*")
-list(FILTER TONVALE_SOURCES EXCLUDE REGEX ".*/src/app/web/.*")
-
-add_library(tonvale_lib STATIC ${TONVALE_SOURCES})
+include("${CMAKE_SOURCE_DIR}/cmake/sources.cmake")
+add_library(tonvale_lib STATIC ${TONVALE_WEB_SOURCES})
 target_include_directories(tonvale_lib PUBLIC "${CMAKE_SOURCE_DIR}/src" /usr/include/stb)
 # clang (emscripten's compiler) warns of `&` between booleans, which the renderer uses on
 # purpose where both sides are always evaluated; GCC, the native compiler, does not.
@@ -32,8 +29,7 @@ add_library(tonvale_stb STATIC "${CMAKE_SOURCE_DIR}/web/stb_implementations.c")
 target_include_directories(tonvale_stb PRIVATE /usr/include/stb)
 target_compile_options(tonvale_stb PRIVATE -w)
 
-file(GLOB TONVALE_WEB_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/app/web/*.cpp")
-add_executable(tonvale ${TONVALE_WEB_SOURCES})
+add_executable(tonvale ${TONVALE_WEB_MAIN})
 set_target_properties(tonvale PROPERTIES SUFFIX ".js")
 target_link_libraries(tonvale PRIVATE tonvale_lib tonvale_stb)
 target_link_options(tonvale PRIVATE

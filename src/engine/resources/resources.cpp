@@ -279,14 +279,6 @@ TextureHandle Resources::LoadTexture(std::string_view path) {
     });
 }
 
-int Resources::DecodeThreads() {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    return 0;
-#else
-    return (int)std::min(4u, std::thread::hardware_concurrency());
-#endif
-}
-
 
 void Resources::DecodeTextures(const std::vector<TextureHandle>& textures, const PictureUse& use) {
     std::unordered_set<Texture*> wanted;
