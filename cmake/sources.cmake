@@ -6,10 +6,11 @@
 #   TONVALE_SOURCES         the same on every target
 #   TONVALE_NATIVE_SOURCES  the desktop's: its platform backend, libpng and
 #                           libvorbisfile, threads to decode pictures on
-#   TONVALE_WEB_SOURCES     the browser's: its backend, stb_image and
+#   TONVALE_WEB_SOURCES     the browser's: its backend and page, stb_image and
 #                           stb_vorbis, no decoding threads
 #   TONVALE_NATIVE_DECODERS, TONVALE_WEB_DECODERS  the resource store's part of the two
 #   TONVALE_NATIVE_MAIN, TONVALE_WEB_MAIN          the programs' main files
+#   TONVALE_WEB_LIBRARY     the browser backend's JavaScript (linked with --js-library)
 
 set(_src "${CMAKE_SOURCE_DIR}/src")
 
@@ -23,6 +24,7 @@ set(TONVALE_WEB_DECODERS "${_src}/engine/resources/png_stb.cpp"
 # The platform backends: one folder each under src/engine/platform/.
 file(GLOB TONVALE_NATIVE_BACKEND CONFIGURE_DEPENDS "${_src}/engine/platform/sdl/*.cpp")
 file(GLOB TONVALE_WEB_BACKEND CONFIGURE_DEPENDS "${_src}/engine/platform/web/*.cpp")
+set(TONVALE_WEB_LIBRARY "${_src}/engine/platform/web/tonvale_library.js")
 
 set(TONVALE_NATIVE_MAIN "${_src}/app/main.cpp")
 file(GLOB TONVALE_WEB_MAIN CONFIGURE_DEPENDS "${_src}/app/web/*.cpp")

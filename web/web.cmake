@@ -1,8 +1,8 @@
 # The web build, included by the top-level CMakeLists.txt under emscripten (preset `web`):
-# the same library of engine and components, with the browser backend instead of SDL's,
-# the program's web entry instead of main.cpp (cmake/sources.cmake lists them all), the
-# stb decoders compiled in (the native build links Debian's libstb, which emscripten
-# cannot), and the page. Output in the build directory: tonvale.html,
+# the same library of engine and components, with the browser backend instead of SDL's
+# and its JavaScript, the program's web entry instead of main.cpp (cmake/sources.cmake
+# lists them all), the stb decoders compiled in (the native build links Debian's libstb,
+# which emscripten cannot), and the page. Output in the build directory: tonvale.html,
 # tonvale.js, tonvale.wasm and the asset bundle tonvale.data with its loader
 # tonvale-data.js.
 #
@@ -30,12 +30,14 @@ target_include_directories(tonvale_stb PRIVATE /usr/include/stb)
 target_compile_options(tonvale_stb PRIVATE -w)
 
 add_executable(tonvale ${TONVALE_WEB_MAIN})
-set_target_properties(tonvale PROPERTIES SUFFIX ".js")
+# The backend's JavaScript: a change to it links the program again.
+set_target_properties(tonvale PROPERTIES SUFFIX ".js" LINK_DEPENDS "${TONVALE_WEB_LIBRARY}")
 target_link_libraries(tonvale PRIVATE tonvale_lib tonvale_stb)
 target_link_options(tonvale PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  "--js-library=${TONVALE_WEB_LIBRARY}"
   -sEXPORTED_FUNCTIONS=_main,_tonvale_start,_tonvale_audio_pull,_tonvale_picture_pixels,_tonvale_picture_done,_tonvale_clip_samples,_tonvale_clip_done,_malloc
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,FS
   -sFORCE_FILESYSTEM=1)

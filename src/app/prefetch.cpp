@@ -122,7 +122,7 @@ void Prefetch::Decode(engine::Resources& resources, const Item& item, bool here)
         // Loaded already (a scene that came first): nothing to do.
         for (const engine::TextureHandle& t : resources.LoadedTextures())
             if (t->path == item.path) return;
-        if (here || !pictureDecoder_) {
+        if (here || !offload_) {
             resources.LoadTexture(item.path);
             return;
         }
@@ -145,7 +145,7 @@ void Prefetch::Decode(engine::Resources& resources, const Item& item, bool here)
         for (size_t k = 0; k <= item.levels.size(); ++k) {
             const std::string& file = k == 0 ? item.file : item.levels[k - 1];
             // One the decoder does not take is decoded here.
-            if (!pictureDecoder_(file, [answer, k](engine::TextureHandle t) { answer(k, std::move(t)); })) {
+            if (!offload_->Picture(file, [answer, k](engine::TextureHandle t) { answer(k, std::move(t)); })) {
                 std::vector<uint8_t> bytes;
                 answer(k, engine::ReadFile(file, bytes) ? engine::DecodeImage(bytes) : nullptr);
             }
@@ -157,9 +157,9 @@ void Prefetch::Decode(engine::Resources& resources, const Item& item, bool here)
         return;
     }
     // The decoder's answer comes later: it keeps its own copy of the item.
-    if (!here && clipDecoder_) {
+    if (!here && offload_) {
         ++away_;
-        const bool taken = clipDecoder_(item.file, [this, &resources, item](engine::AudioClipHandle c) {
+        const bool taken = offload_->Clip(item.file, [this, &resources, item](engine::AudioClipHandle c) {
             --away_;
             std::vector<uint8_t> bytes;
             // The decoder could not after all: here, then.

@@ -65,9 +65,25 @@ std::vector<uint8_t> Png() { return Png(1, 2, {255, 0, 0, 255, 0, 0, 255, 255});
 // A w x h PNG of one grey.
 std::vector<uint8_t> Grey(int w, int h, uint8_t v) { return Png(w, h, std::vector<uint8_t>((size_t)w * h * 4, v)); }
 
+// The platform's decoders elsewhere, as the tests make them: a kind left unset takes
+// nothing.
+struct Offload : engine::OffloadDecoder {
+    template <class Handle>
+    using Take = std::function<bool(const std::string& file, std::function<void(Handle)> done)>;
+    Take<engine::TextureHandle> picture;
+    Take<engine::AudioClipHandle> clip;
+    bool Picture(const std::string& file, std::function<void(engine::TextureHandle)> done) override {
+        return picture && picture(file, std::move(done));
+    }
+    bool Clip(const std::string& file, std::function<void(engine::AudioClipHandle)> done) override {
+        return clip && clip(file, std::move(done));
+    }
+};
+
 // The root of a small program: the intro's music and logo, a key picture, two key clips.
 struct Program : Root {
     engine::Resources store;
+    Offload offload;
     app::Prefetch prefetch;
     std::vector<std::string> handed;  // files the decoders were given, in order
 
@@ -81,8 +97,9 @@ struct Program : Root {
     }
     // Decoders that only note what they were given and leave it to be decoded here.
     void Watch() {
-        prefetch.SetPictureDecoder([this](const std::string& f, auto) { return handed.push_back(Name(f)), false; });
-        prefetch.SetClipDecoder([this](const std::string& f, auto) { return handed.push_back(Name(f)), false; });
+        offload.picture = [this](const std::string& f, auto) { return handed.push_back(Name(f)), false; };
+        offload.clip = [this](const std::string& f, auto) { return handed.push_back(Name(f)), false; };
+        prefetch.SetOffload(&offload);
     }
     std::string Name(const std::string& file) const { return fs::relative(file, dir).generic_string(); }
 };
@@ -142,14 +159,15 @@ TEST(Prefetch, DecodersAnswerLaterAndWhatTheyCannotIsDecodedHere) {
     // The picture decoder answers later with a picture of its own; the clip decoder
     // answers later that it could not.
     auto own = engine::Resources::CreateTexture(3, 3);
-    p.prefetch.SetPictureDecoder([&](const std::string&, std::function<void(engine::TextureHandle)> done) {
+    p.offload.picture = [&](const std::string&, std::function<void(engine::TextureHandle)> done) {
         answers.push_back([done, own] { done(own); });
         return true;
-    });
-    p.prefetch.SetClipDecoder([&](const std::string&, std::function<void(engine::AudioClipHandle)> done) {
+    };
+    p.offload.clip = [&](const std::string&, std::function<void(engine::AudioClipHandle)> done) {
         answers.push_back([done] { done(nullptr); });
         return true;
-    });
+    };
+    p.prefetch.SetOffload(&p.offload);
     p.prefetch.Plan(p.store, {"Intro/"});
     engine::AudioClipHandle key = p.store.LoadAudioClip("Instrument/Note 60");
     while (p.prefetch.Decoded() + p.prefetch.Away() < p.prefetch.Total()) p.prefetch.Step(p.store, 1000);
@@ -202,7 +220,7 @@ TEST(Prefetch, APictureFromADecoderHasTheLevelsTheStoreWouldGiveIt) {
         // A decoder that answers each file later, as the browser's does.
         std::vector<std::function<void()>> answers;
         std::vector<std::string> files;
-        p.prefetch.SetPictureDecoder([&](const std::string& file, std::function<void(engine::TextureHandle)> done) {
+        p.offload.picture = [&](const std::string& file, std::function<void(engine::TextureHandle)> done) {
             files.push_back(p.Name(file));
             answers.push_back([file, done] {
                 std::vector<uint8_t> bytes;
@@ -210,7 +228,8 @@ TEST(Prefetch, APictureFromADecoderHasTheLevelsTheStoreWouldGiveIt) {
                 done(engine::DecodeImage(bytes));
             });
             return true;
-        });
+        };
+        p.prefetch.SetOffload(&p.offload);
         p.prefetch.Plan(p.store, {"Intro/"});
         EXPECT_EQ(p.prefetch.Total(), 6) << "a picture with its levels is one item";
         while (p.prefetch.Decoded() + p.prefetch.Away() < p.prefetch.Total()) p.prefetch.Step(p.store, 1000);

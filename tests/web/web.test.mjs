@@ -61,11 +61,12 @@ const launch = (unpaced = false, more = []) =>
   });
 
 // A page of the build in a context of its own size, with its console kept for a failure's
-// message and a DevTools session for touches.
-async function open(browser, url, { width, height, scale = 1, mobile = false }) {
+// message and a DevTools session for touches. `init`: a script run before the page's own.
+async function open(browser, url, { width, height, scale = 1, mobile = false, init = null }) {
   const context = await browser.newContext({
     viewport: { width, height }, deviceScaleFactor: scale, isMobile: mobile, hasTouch: true,
   });
+  if (init) await context.addInitScript(init);
   const page = await context.newPage();
   const log = [];
   page.on("console", (m) => log.push(m.text()));
@@ -85,6 +86,23 @@ async function touch(cdp, type, points) {
 async function tap(cdp, x, y) {
   await touch(cdp, "touchStart", [[x, y, 1]]);
   await touch(cdp, "touchEnd", []);
+}
+
+// Counts what the program hands to the browser's decoders (window.handedToBrowser): the
+// pictures it gives createImageBitmap, with its options (the test's own go without), and
+// the clips it gives an offline context.
+function countBrowserDecoders() {
+  const handed = window.handedToBrowser = { pictures: 0, clips: 0 };
+  const picture = window.createImageBitmap;
+  window.createImageBitmap = function (source, options) {
+    if (options && options.premultiplyAlpha === "none") handed.pictures++;
+    return picture.apply(this, arguments);
+  };
+  const clip = OfflineAudioContext.prototype.decodeAudioData;
+  OfflineAudioContext.prototype.decodeAudioData = function () {
+    handed.clips++;
+    return clip.apply(this, arguments);
+  };
 }
 
 const waitFor = (page, fn, arg) => page.waitForFunction(fn, arg, { timeout: kWait, polling: "raf" });
@@ -162,7 +180,7 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
     console.log("web report:", JSON.stringify(report, null, 2));
   });
 
-  const { page, cdp, log } = await open(browser, url, { width: 1600, height: 1000 });
+  const { page, cdp, log } = await open(browser, url, { width: 1600, height: 1000, init: countBrowserDecoders });
   const W = 1600, H = 1000;
   const at = (x, y) => [(x / 1600) * W, (y / 1000) * H];
   const failure = () => "\npage console:\n" + log.slice(-30).join("\n");
@@ -209,6 +227,11 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
     await sceneLoaded(page, "Game Scene");
     // Every clip decoded, between frames, by the time the keys are played.
     await waitFor(page, () => Tonvale.decodeTotal > 0 && Tonvale.decoded === Tonvale.decodeTotal);
+    // The opaque pictures and the clips went to the browser's decoders, off the page's
+    // thread.
+    const handed = await page.evaluate(() => window.handedToBrowser);
+    assert.ok(handed.pictures > 0 && handed.clips > 0, JSON.stringify(handed));
+    report.decoding = handed;
     const frames0 = await page.evaluate(() => Tonvale.frames);
     await waitFor(page, (f) => Tonvale.frames >= f + 5, frames0);
     // Frames per second of the game scene, over two seconds' worth of frames.

@@ -15,6 +15,21 @@
 namespace engine {
 
 class Mixer;
+struct Texture;
+struct AudioClip;
+
+// Decoders outside the program's own thread, for a target where the resource store has no
+// threads to decode on and a long decode would hold up the frames and the audio (the
+// browser: its own decoders work off the page's thread). Each takes a whole file (a PNG
+// picture, an Ogg or WAV clip) or returns false to have it decoded by the caller, and
+// answers once, later, on the program's thread: with the item as DecodeImage or
+// DecodeAudio would give it, or null when it could not decode it after all.
+class OffloadDecoder {
+public:
+    virtual ~OffloadDecoder() = default;
+    virtual bool Picture(const std::string& file, std::function<void(std::shared_ptr<Texture>)> done) = 0;
+    virtual bool Clip(const std::string& file, std::function<void(std::shared_ptr<AudioClip>)> done) = 0;
+};
 
 struct SurfaceRequest {
     bool headless = false;      // an offscreen surface of exactly width x height
@@ -71,6 +86,10 @@ public:
     // returns at once, so what `frame` uses must outlive this call (see LoopReturns).
     virtual void RunFrames(std::function<bool()> frame);
     virtual bool LoopReturns() const { return true; }
+
+    // Where this target decodes besides the resource store; null where the store decodes
+    // on its own threads (the desktop). It lives as long as the platform.
+    virtual OffloadDecoder* OffloadDecode() { return nullptr; }
 };
 
 // The backend that this build links.

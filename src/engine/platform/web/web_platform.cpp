@@ -10,6 +10,7 @@
 // whichever node plays it. An AudioWorklet would then need the samples posted to it ahead
 // of time, a queue as deep as the longest frame; the script processor pulls exactly when
 // the audio needs them, as SDL's callback does on the desktop, and plays in every browser.
+// The JavaScript of all this is in tonvale_library.js.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -19,6 +20,8 @@
 
 #include "engine/audio/mixer.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/web/browser_decoder.h"
+#include "engine/platform/web/library.h"
 
 namespace engine {
 
@@ -40,85 +43,6 @@ Mixer* g_mixer = nullptr;
 extern "C" EMSCRIPTEN_KEEPALIVE void tonvale_audio_pull(float* out, int frames) {
     if (engine::g_mixer) engine::g_mixer->Mix(out, frames);
 }
-
-// The page made the AudioContext in the tap that started the run (browsers start audio
-// only from a gesture) and left it in Module.tonvaleAudio. This adds the script processor
-// and a level meter after it, and keeps counts that the page and its tests read.
-EM_JS(int, tonvale_audio_open, (int frames), {
-    const context = Module.tonvaleAudio;
-    if (!context || !context.createScriptProcessor) return 0;
-    // The period: at least the device's own (its base latency), which the audio thread
-    // asks for in one go; a smaller one would have to be ready several times at once.
-    while (frames < 4096 && frames < (context.baseLatency || 0) * context.sampleRate) frames *= 2;
-    // The page may ask for another (a power of two from 256), to measure one.
-    if ([256, 512, 1024, 2048, 4096].includes(Module.tonvaleAudioFrames)) frames = Module.tonvaleAudioFrames;
-    const node = context.createScriptProcessor(frames, 0, 2);
-    const pointer = Module._malloc(frames * 8);
-    const stats = Module.tonvaleAudioStats = {
-        frames: frames, rate: context.sampleRate, baseLatency: context.baseLatency || 0,
-        periods: 0, sounding: 0, log: [],
-        // The last eight seconds of the left channel, as played: the tests measure pitches
-        // in it, from where a period's samples went (the log's last field).
-        recent: new Float32Array(8 * context.sampleRate), at: 0
-    };
-    node.onaudioprocess = function(event) {
-        Module._tonvale_audio_pull(pointer, frames);
-        const mixed = HEAPF32.subarray(pointer >> 2, (pointer >> 2) + frames * 2);
-        const left = event.outputBuffer.getChannelData(0), right = event.outputBuffer.getChannelData(1);
-        let peak = 0;
-        const from = stats.at;
-        for (let i = 0; i < frames; ++i) {
-            const l = mixed[2 * i], r = mixed[2 * i + 1];
-            left[i] = l;
-            right[i] = r;
-            peak = Math.max(peak, Math.abs(l), Math.abs(r));
-            stats.recent[stats.at] = l;
-            stats.at = (stats.at + 1) % stats.recent.length;
-        }
-        stats.periods++;
-        if (peak > 1e-4) stats.sounding++;
-        // When each period was mixed and when it plays, and how loud: the press-to-sound
-        // measurement reads it.
-        stats.log.push([performance.now(), context.currentTime, event.playbackTime, peak, from]);
-        if (stats.log.length > 4096) stats.log.splice(0, 2048);
-    };
-    // What leaves the graph passes a meter on its way out.
-    const meter = context.createAnalyser();
-    meter.fftSize = 2048;
-    node.connect(meter);
-    meter.connect(context.destination);
-    Module.tonvaleMeter = meter;
-    Module.tonvaleAudioNode = node;
-    return frames;
-});
-
-EM_JS(int, tonvale_audio_state, (), {
-    const context = Module.tonvaleAudio;
-    if (!context) return 0;
-    return context.state === "closed" ? 0 : context.state === "running" ? 2 : 1;
-});
-
-// Hiding the page or leaving it suspends the audio; coming back resumes it. Where the
-// browser wants a new gesture for that, the page asks for a tap.
-EM_JS(void, tonvale_audio_suspend, (int suspend), {
-    if (Module.tonvaleSetAudioSuspended) Module.tonvaleSetAudioSuspended(!!suspend);
-});
-
-EM_JS(void, tonvale_page_started, (), {
-    if (Module.tonvaleStarted) Module.tonvaleStarted();
-});
-
-// The browser took the WebGL context (a phone short of memory, a GPU reset). What the GPU
-// held is gone, and the page starts again from a tap.
-EM_JS(void, tonvale_page_context_lost, (), {
-    if (Module.tonvaleContextLost) Module.tonvaleContextLost();
-});
-
-// After each frame: the page counts them, and how long each took on the main thread (its
-// tests measure the frame rate, the time to the first frame and what is left for audio).
-EM_JS(void, tonvale_page_frame, (int frames, double ms), {
-    if (Module.tonvaleFrame) Module.tonvaleFrame(frames, ms);
-});
 
 namespace engine {
 
@@ -161,6 +85,7 @@ public:
     void SleepUntil(double) override {}
     void RunFrames(std::function<bool()> frame) override;
     bool LoopReturns() const override { return false; }
+    OffloadDecoder* OffloadDecode() override { return &BrowserDecoder(); }
 
 private:
     static EM_BOOL OnAnimationFrame(double time, void* self);
