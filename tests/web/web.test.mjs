@@ -172,6 +172,9 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
 
   const server = await serve(buildDir);
   const url = `http://127.0.0.1:${server.address().port}/`;
+  // The page keeps what the audio played (the samples, a log of every period) only when
+  // asked: the checks of pitches and press to sound read it.
+  const withStats = url + "?audio-stats";
   const browser = await launch();
   t.after(async () => {
     await browser.close();
@@ -180,7 +183,7 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
     console.log("web report:", JSON.stringify(report, null, 2));
   });
 
-  const { page, cdp, log } = await open(browser, url, { width: 1600, height: 1000, init: countBrowserDecoders });
+  const { page, cdp, log } = await open(browser, withStats, { width: 1600, height: 1000, init: countBrowserDecoders });
   const W = 1600, H = 1000;
   const at = (x, y) => [(x / 1600) * W, (y / 1000) * H];
   const failure = () => "\npage console:\n" + log.slice(-30).join("\n");
@@ -372,6 +375,10 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
       // edges).
       assert.ok(r.frames <= Math.ceil((r.ms * 60) / 1000) + 3, `${r.frames} frames in ${r.ms} ms`);
       if (r.refreshes * 1000 / r.ms > 80) assert.ok(r.frames < r.refreshes * 0.8, "refreshes were skipped");
+      // Not asked for them, the page keeps no audio statistics, and the intro's music
+      // still leaves the graph.
+      await waitFor(p, () => Tonvale.meterPeak() > 0.01);
+      assert.equal(await p.evaluate(() => typeof Module.tonvaleAudioStats), "undefined");
     } finally {
       await fast.close();
     }

@@ -8,8 +8,8 @@ mergeInto(LibraryManager.library, {
 
   // The page made the AudioContext in the tap that started the run (browsers start audio
   // only from a gesture) and left it in Module.tonvaleAudio. This adds the script
-  // processor that pulls the mixer and a level meter after it, and keeps counts that the
-  // page and its tests read. Returns the period in frames, or 0 when there is no Web Audio.
+  // processor that pulls the mixer, and a level meter after it. Returns the period in
+  // frames, or 0 when there is no Web Audio.
   tonvale_audio_open__deps: ['malloc'],
   tonvale_audio_open: function(frames) {
     const context = Module.tonvaleAudio;
@@ -21,17 +21,27 @@ mergeInto(LibraryManager.library, {
     if ([256, 512, 1024, 2048, 4096].includes(Module.tonvaleAudioFrames)) frames = Module.tonvaleAudioFrames;
     const node = context.createScriptProcessor(frames, 0, 2);
     const pointer = _malloc(frames * 8);
-    const stats = Module.tonvaleAudioStats = {
+    // What the page's tests read, kept only when they ask for it (the page's
+    // "?audio-stats"): every sample written twice and a log of every period cost the
+    // main thread, which the frames and the audio share.
+    const stats = Module.tonvaleKeepAudioStats ? Module.tonvaleAudioStats = {
       frames: frames, rate: context.sampleRate, baseLatency: context.baseLatency || 0,
       periods: 0, sounding: 0, log: [],
       // The last eight seconds of the left channel, as played: the tests measure pitches
       // in it, from where a period's samples went (the log's last field).
       recent: new Float32Array(8 * context.sampleRate), at: 0
-    };
+    } : null;
     node.onaudioprocess = function(event) {
       _tonvale_audio_pull(pointer, frames);
       const mixed = HEAPF32.subarray(pointer >> 2, (pointer >> 2) + frames * 2);
       const left = event.outputBuffer.getChannelData(0), right = event.outputBuffer.getChannelData(1);
+      if (!stats) {
+        for (let i = 0; i < frames; ++i) {
+          left[i] = mixed[2 * i];
+          right[i] = mixed[2 * i + 1];
+        }
+        return;
+      }
       let peak = 0;
       const from = stats.at;
       for (let i = 0; i < frames; ++i) {
