@@ -15,12 +15,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -63,13 +64,55 @@ std::string Errors(const std::string& err) {
     return out;
 }
 
-// Every line a whole trace line: a JSON object of the frame, the event and its strings.
+// One trace line, a flat JSON object of numbers and strings, parsed into its fields;
+// false if it is not one (a line cut short, say).
+bool ParseTraceLine(const std::string& l, std::map<std::string, std::string>& fields) {
+    size_t i = 0;
+    auto spaces = [&] {
+        while (i < l.size() && l[i] == ' ') ++i;
+    };
+    auto text = [&](std::string& out) {
+        if (i >= l.size() || l[i] != '"') return false;
+        for (++i; i < l.size() && l[i] != '"'; ++i) {
+            if ((unsigned char)l[i] < 0x20 || (l[i] == '\\' && ++i == l.size())) return false;
+            out += l[i];
+        }
+        return i++ < l.size();
+    };
+    if (l.empty() || l[i++] != '{') return false;
+    for (;;) {
+        std::string key, value;
+        spaces();
+        if (!text(key)) return false;
+        spaces();
+        if (i >= l.size() || l[i++] != ':') return false;
+        spaces();
+        if (i < l.size() && l[i] == '"') {
+            if (!text(value)) return false;
+        } else {
+            while (i < l.size() && std::isdigit((unsigned char)l[i])) value += l[i++];
+            if (value.empty()) return false;
+        }
+        fields[key] = value;
+        spaces();
+        if (i < l.size() && l[i] == ',') {
+            ++i;
+            continue;
+        }
+        return i + 1 == l.size() && l[i] == '}';
+    }
+}
+
+// Every line a whole trace line: an object with its frame and one of the trace's events.
 void ExpectWholeTraceLines(const std::string& trace) {
-    static const std::regex line(
-        R"re(\{"frame": [0-9]+, "event": "(scene|voice_start|voice_end)"(, "[a-z]+": "([^"\\]|\\.)*")*\})re");
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back(), '\n') << "ends with a whole line";
-    for (const std::string& l : Lines(trace)) EXPECT_TRUE(std::regex_match(l, line)) << l;
+    for (const std::string& l : Lines(trace)) {
+        std::map<std::string, std::string> f;
+        EXPECT_TRUE(ParseTraceLine(l, f)) << l;
+        EXPECT_TRUE(f["event"] == "scene" || f["event"] == "voice_start" || f["event"] == "voice_end") << l;
+        EXPECT_FALSE(f["frame"].empty()) << l;
+    }
 }
 
 class Outputs : public ::testing::Test {

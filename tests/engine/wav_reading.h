@@ -88,7 +88,7 @@ inline bool Read(const std::string& b, Header& h, std::vector<int16_t>& samples,
         return false;
     }
     samples.resize(h.dataBytes / 2);
-    std::memcpy(samples.data(), b.data() + h.dataAt, samples.size() * 2);
+    if (!samples.empty()) std::memcpy(samples.data(), b.data() + h.dataAt, samples.size() * 2);
     return true;
 }
 
