@@ -217,15 +217,18 @@ TEST_F(Outputs, EachOutputOnAFullDiskIsNamedAndTheOthersAreWrittenWhole) {
 
 TEST_F(Outputs, ADiskThatFillsPartWayKeepsTheWavReadableAndFinishesTheOthers) {
     // Room for the trace and the small screenshot, and for the WAV's first second only
-    // in part: its first write of samples (a second of them) meets the limit.
+    // in part: its first write of samples (a second of them) meets the limit half way
+    // through a frame.
     const std::string wav = Out("out.wav"), trace = Out("trace.jsonl"), shot = Out("shot.png");
-    Outcome r = Tonvale(Scene(120, {"--audio-out", wav, "--trace", trace, "--screenshot", "30:" + shot}), 64 << 10);
+    Outcome r = Tonvale(Scene(120, {"--audio-out", wav, "--trace", trace, "--screenshot", "30:" + shot}),
+                        (64 << 10) + 2);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(Errors(r.err), "tonvale: cannot write '" + wav + "': File too large\n");
     EXPECT_EQ(r.out, "tonvale: wrote " + shot + "\ntonvale: wrote " + trace + "\n");
 
     // A shorter recording that says it is one, never one that claims the whole run.
     const uint64_t frames = ExpectReadableWav(wav);
+    EXPECT_EQ(fs::file_size(wav), 80 + frames * 4) << "whole frames, nothing after them";
     EXPECT_GT(frames, 0u);
     EXPECT_LT(frames * 4, 64u << 10);
     EXPECT_LT(frames, 120u * 800);
