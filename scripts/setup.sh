@@ -14,7 +14,8 @@ for t in "$@"; do targets+=(--target "$t"); done
 
 packages=(build-essential cmake pkg-config git libsdl2-dev libstb-dev libgles-dev libegl-dev
           libgl1-mesa-dri libcairo2-dev libsamplerate0-dev libpng-dev libvorbis-dev zlib1g-dev
-          googletest libgtest-dev libbenchmark-dev fonts-dejavu-core)
+          googletest libgtest-dev libbenchmark-dev fonts-dejavu-core
+          sox)  # a standard reader of the WAV files the tests make the program write
 # The web build: the compiler, the tools that make its asset bundle smaller (a palette for
 # the leather, the font cut to the labels' characters), and the browsers of its tests in
 # the three engines phones run (Chromium, Firefox, WebKitGTK), with the X server and the

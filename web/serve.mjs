@@ -1,11 +1,13 @@
-// A small static server for the web build: the files of one directory with the MIME types
-// a browser insists on (application/wasm, so the program compiles while it downloads),
-// no caching, so a rebuilt page is what the next load gets. Used by scripts/web.sh and by
-// the browser test.
+// A small static server for the web build: the files of one directory and nothing else,
+// with the MIME types a browser insists on (application/wasm, so the program compiles
+// while it downloads), no caching, so a rebuilt page is what the next load gets. It
+// answers this machine only, unless --lan asks it to serve the network (a phone on the
+// same Wi-Fi). Used by scripts/web.sh and by the browser test.
 //
-//   node web/serve.mjs DIR [PORT] [HOST]
+//   node web/serve.mjs [--lan] DIR [PORT]
 import { createServer } from "node:http";
-import { createReadStream, statSync } from "node:fs";
+import { createReadStream, realpathSync } from "node:fs";
+import { realpath, stat } from "node:fs/promises";
 import { extname, join, normalize, resolve, sep } from "node:path";
 import { networkInterfaces } from "node:os";
 import { pathToFileURL } from "node:url";
@@ -20,10 +22,13 @@ const kTypes = {
   ".json": "application/json",
 };
 
+// Whether `file`, a resolved path, is the root or lies in it.
+const within = (root, file) => file === root || file.startsWith(root.endsWith(sep) ? root : root + sep);
+
 // Serves `dir`; resolves with the listening server.
 export function serve(dir, port = 0, host = "127.0.0.1") {
-  const root = resolve(dir);
-  const server = createServer((req, res) => {
+  const root = realpathSync(resolve(dir));
+  const server = createServer(async (req, res) => {
     let path;
     try {
       path = decodeURIComponent(new URL(req.url, "http://x").pathname);
@@ -32,23 +37,29 @@ export function serve(dir, port = 0, host = "127.0.0.1") {
       return;
     }
     if (path === "/") path = "/tonvale.html";
-    const file = normalize(join(root, path));
-    // Nothing outside the directory, however the path is spelled.
-    if (file !== root && !file.startsWith(root + sep)) {
+    // Nothing outside the directory, however the path is spelled and wherever a link in
+    // it points: the file is the one its real path names, and that must lie in the root.
+    const asked = normalize(join(root, path));
+    let file, size;
+    if (!within(root, asked)) {
       res.writeHead(403).end();
       return;
     }
-    let size;
     try {
-      const stat = statSync(file);
-      if (!stat.isFile()) throw new Error("not a file");
-      size = stat.size;
+      file = await realpath(asked);
+      if (!within(root, file)) {
+        res.writeHead(403).end();
+        return;
+      }
+      const info = await stat(file);
+      if (!info.isFile()) throw new Error("not a file");
+      size = info.size;
     } catch {
       res.writeHead(404, { "Content-Type": "text/plain" }).end("not found\n");
       return;
     }
     res.writeHead(200, {
-      "Content-Type": kTypes[extname(file)] || "application/octet-stream",
+      "Content-Type": kTypes[extname(asked)] || "application/octet-stream",
       "Content-Length": size,
       "Cache-Control": "no-store",
     });
@@ -73,10 +84,17 @@ export function lanAddresses() {
 }
 
 if (import.meta.url === pathToFileURL(process.argv[1]).href) {
-  const [dir = "build/web", port = "8080", host = "0.0.0.0"] = process.argv.slice(2);
-  const server = await serve(dir, Number(port), host);
+  const args = process.argv.slice(2);
+  const lan = args.includes("--lan");
+  const [dir = "build/web", port = "8080"] = args.filter((a) => a !== "--lan");
+  const server = await serve(dir, Number(port), lan ? "0.0.0.0" : "127.0.0.1");
   const p = server.address().port;
-  console.log(`Serving ${dir} on http://localhost:${p}/`);
-  if (host === "0.0.0.0") for (const a of lanAddresses()) console.log(`  on this network: http://${a}:${p}/`);
+  if (lan) {
+    console.log(`Serving ${dir} on every network interface, port ${p}:`);
+    console.log(`  on this machine: http://localhost:${p}/`);
+    for (const a of lanAddresses()) console.log(`  on this network: http://${a}:${p}/`);
+  } else {
+    console.log(`Serving ${dir} on http://127.0.0.1:${p}/ (this machine only; --lan serves your network)`);
+  }
   console.log("Ctrl+C stops it.");
 }

@@ -159,6 +159,7 @@ DemoResult RunDemo(engine::Context& ctx, const std::string& outDir, engine::RunC
     }
     result.ok = true;
     result.written = run.written;
+    result.failed = run.failed;
     result.frames = run.frames;
     result.seconds = run.seconds;
     result.quitSignal = run.quitSignal;

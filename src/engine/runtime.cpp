@@ -3,77 +3,58 @@
 
 #include <stb_image_write.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
+#include "engine/output_file.h"
 #include "engine/platform/platform.h"
 #include "engine/render/gl_renderer.h"
+#include "engine/wav_writer.h"
 
 namespace engine {
 
 namespace {
 
-void PutU32(FILE* f, uint32_t v) {
-    uint8_t b[4] = {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)};
-    std::fwrite(b, 1, 4, f);
-}
-void PutU16(FILE* f, uint16_t v) {
-    uint8_t b[2] = {(uint8_t)v, (uint8_t)(v >> 8)};
-    std::fwrite(b, 1, 2, f);
-}
-
 constexpr int kHeadlessWidth = 1600, kHeadlessHeight = 1000, kHeadlessFrames = 600;
 
 }  // namespace
 
-bool WavWriter::Open(const std::string& path, int sampleRate) {
-    Close();
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) return false;
-    frames_ = 0;
-    std::fwrite("RIFF", 1, 4, file_);
-    PutU32(file_, 0);  // patched on Close
-    std::fwrite("WAVEfmt ", 1, 8, file_);
-    PutU32(file_, 16);
-    PutU16(file_, 1);  // PCM
-    PutU16(file_, 2);
-    PutU32(file_, (uint32_t)sampleRate);
-    PutU32(file_, (uint32_t)sampleRate * 4);
-    PutU16(file_, 4);
-    PutU16(file_, 16);
-    std::fwrite("data", 1, 4, file_);
-    PutU32(file_, 0);  // patched on Close
-    return true;
-}
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string* error) {
+    namespace fs = std::filesystem;
+    // A device or a pipe is written as it is. A file is written next to itself (next to
+    // what a link names) under a temporary name, and renamed over it once whole.
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    const bool inPlace = fs::exists(status) && !fs::is_regular_file(status);
+    const fs::path real = fs::exists(status) ? fs::canonical(path, ec) : fs::path(path);
+    const std::string target = ec ? path : real.string();
+    const std::string temp = inPlace ? path : target + "." + std::to_string(::getpid()) + ".part";
 
-void WavWriter::Write(const float* in, int frames) {
-    if (!file_ || frames <= 0) return;
-    buffer_.resize((size_t)frames * 2);
-    for (size_t i = 0; i < buffer_.size(); ++i) {
-        float s = std::clamp(in[i], -1.0f, 1.0f);
-        buffer_[i] = (int16_t)std::lround(s * 32767.0f);
+    OutputFile file;
+    int why = 0;
+    if (file.Open(temp, !inPlace)) {
+        // The encoder makes the whole file in memory and hands it over in one piece.
+        auto put = [](void* to, void* bytes, int size) { static_cast<OutputFile*>(to)->Append(bytes, (size_t)size); };
+        const bool encoded = stbi_write_png_to_func(put, &file, width, height, 4, rgba.data(), width * 4) != 0;
+        if (!file.Close())
+            why = file.ErrorCode();
+        else if (!encoded)
+            why = ENOMEM;  // the encoder could not have its buffer
+        else if (!inPlace && std::rename(temp.c_str(), target.c_str()) != 0)
+            why = errno;
+        if (why && !inPlace) std::remove(temp.c_str());
+    } else {
+        why = file.ErrorCode();
     }
-    // Little-endian samples, as WAV stores them (every target we build for is one).
-    std::fwrite(buffer_.data(), 2, buffer_.size(), file_);
-    frames_ += (uint32_t)frames;
-}
-
-bool WavWriter::Close() {
-    if (!file_) return true;
-    uint32_t data = frames_ * 4;
-    std::fseek(file_, 4, SEEK_SET);
-    PutU32(file_, 36 + data);
-    std::fseek(file_, 40, SEEK_SET);
-    PutU32(file_, data);
-    bool ok = std::fclose(file_) == 0;
-    file_ = nullptr;
-    return ok;
-}
-
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
-    return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+    if (why && error) *error = CannotWrite(path, why);
+    return !why;
 }
 
 void ClampToSurface(PointerEvent& e, int width, int height) {
@@ -128,7 +109,6 @@ private:
     bool headless_ = true;
     int width_ = 0, height_ = 0;
     int frameLimit_ = -1;
-    FILE* trace_ = nullptr;
     WavWriter wav_;
     bool deviceAudio_ = false;  // a device pulls the mixer
     double audioDue_ = 0;       // frames of audio owed to the frame clock, fraction kept
@@ -172,16 +152,9 @@ bool FrameLoop::Open() {
     if (!config_.fontPath.empty() && !renderer_.LoadFont(config_.fontPath, &error))
         ctx_.resources.Warn(error + "; labels will not show");
 
-    if (!config_.tracePath.empty()) {
-        trace_ = std::fopen(config_.tracePath.c_str(), "w");
-        if (!trace_) {
-            result_.error = "cannot write the trace '" + config_.tracePath + "'";
-            return false;
-        }
-        ctx_.trace.SetFile(trace_);
-    }
+    if (!config_.tracePath.empty() && !ctx_.trace.Open(config_.tracePath, &result_.error)) return false;
     if (headless_ && !config_.audioOut.empty() && !wav_.Open(config_.audioOut, ctx_.mixer.OutputRate())) {
-        result_.error = "cannot write '" + config_.audioOut + "'";
+        result_.error = wav_.Error();
         return false;
     }
     if (!headless_) {
@@ -202,10 +175,11 @@ bool FrameLoop::Open() {
 
 void FrameLoop::Shoot(const std::string& path) {
     renderer_.ReadScreen(pixels_);
-    if (WritePng(path, renderer_.ScreenWidth(), renderer_.ScreenHeight(), pixels_))
+    std::string error;
+    if (WritePng(path, renderer_.ScreenWidth(), renderer_.ScreenHeight(), pixels_, &error))
         result_.written.push_back(path);
     else
-        ctx_.resources.Warn("cannot write '" + path + "'");
+        result_.failed.push_back(error);
 }
 
 void FrameLoop::PullAudio(int n) {
@@ -346,10 +320,7 @@ void FrameLoop::Finish() {
     finished_ = true;
     if (!opened_) {
         // A run that could not start writes nothing: close what was opened, quietly.
-        if (trace_) {
-            ctx_.trace.SetFile(nullptr);
-            std::fclose(trace_);
-        }
+        ctx_.trace.Close(nullptr);
         wav_.Close();
         return;
     }
@@ -357,17 +328,19 @@ void FrameLoop::Finish() {
     for (const Screenshot& s : config_.screenshots)
         if (s.frame >= ctx_.frame)
             ctx_.resources.Warn("no screenshot '" + s.path + "': the run ended before frame " + std::to_string(s.frame));
+    // Each file is finished on its own: a full disk for the WAV still lets the trace close.
     if (wav_.IsOpen()) {
         if (wav_.Close())
             result_.written.push_back(config_.audioOut);
         else
-            ctx_.resources.Warn("cannot write '" + config_.audioOut + "'");
+            result_.failed.push_back(wav_.Error());
     }
-    if (trace_) {
-        ctx_.trace.SetFile(nullptr);
-        std::fclose(trace_);
-        trace_ = nullptr;
-        result_.written.push_back(config_.tracePath);
+    if (ctx_.trace.IsOpen()) {
+        std::string error;
+        if (ctx_.trace.Close(&error))
+            result_.written.push_back(config_.tracePath);
+        else
+            result_.failed.push_back(error);
     }
 }
 

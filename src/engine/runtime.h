@@ -5,7 +5,6 @@
 // fixed 1/60 s, so a headless run is deterministic from input to output.
 #pragma once
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,7 +59,10 @@ struct RunResult {
     bool noDisplay = false;  // a window was asked for and there is no display
     int quitSignal = 0;      // the signal (SIGINT, SIGTERM) that ended the run, if any
     std::string error;
-    std::vector<std::string> written;  // files written, in order
+    std::vector<std::string> written;  // files written whole, in order
+    // One line for each file that could not be written whole, naming it and the reason:
+    // "cannot write 'out.wav': No space left on device".
+    std::vector<std::string> failed;
 };
 
 // Runs the program's frame loop on `ctx`, whose scenes are registered and whose asset
@@ -68,21 +70,6 @@ struct RunResult {
 // with result.error (or result.noDisplay) when it cannot start. On a platform whose loop
 // does not return (the browser) it returns true at once; ctx and config must then live on.
 bool Run(Context& ctx, const RunConfig& config, RunResult& result);
-
-// A WAV file of 16-bit stereo samples, written as it goes; the sizes are patched on Close.
-class WavWriter {
-public:
-    ~WavWriter() { Close(); }
-    bool Open(const std::string& path, int sampleRate);
-    void Write(const float* interleavedStereo, int frames);
-    bool Close();
-    bool IsOpen() const { return file_ != nullptr; }
-
-private:
-    FILE* file_ = nullptr;
-    uint32_t frames_ = 0;
-    std::vector<int16_t> buffer_;
-};
 
 // A click or tap that goes down and up within one frame (a slow frame, or a very quick
 // tap) would never be seen held by the per-frame sampling, and the key under it would
@@ -93,7 +80,10 @@ void CarryQuickReleases(std::vector<PointerEvent>& events, std::vector<PointerEv
 // Keeps a pointer position within one surface size around the surface (NaN goes to 0).
 void ClampToSurface(PointerEvent& e, int width, int height);
 
-// Writes RGBA8 pixels, top row first, as a PNG file.
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgbaTopFirst);
+// Writes RGBA8 pixels, top row first, as a PNG file. It is written under a temporary name
+// next to `path` and renamed once complete, so a failure never leaves half a picture under
+// the name; false, with `error` ("cannot write 'x': reason"), if it could not be written.
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgbaTopFirst,
+              std::string* error = nullptr);
 
 }  // namespace engine

@@ -51,7 +51,7 @@ TEST(Signals, EndAHeadlessRunAtOnceWithItsFilesComplete) {
         ASSERT_EQ(posix_spawn(&pid, TONVALE_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
 
         // Wait until frames run: the WAV grows by one frame of audio per frame.
-        auto grown = [&] { return fs::exists(wav) && fs::file_size(wav) > 44 + 60 * 3200; };
+        auto grown = [&] { return fs::exists(wav) && fs::file_size(wav) > 80 + 60 * 3200; };
         for (int i = 0; i < 600 && !grown(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(grown()) << "the run never got going";
 
@@ -72,10 +72,10 @@ TEST(Signals, EndAHeadlessRunAtOnceWithItsFilesComplete) {
 
         // The WAV's sizes are patched to what it holds; the trace ends with a whole line.
         const std::string w = testing_support::Slurp(wav);
-        ASSERT_GE(w.size(), 44u);
+        ASSERT_GE(w.size(), 80u);
         EXPECT_EQ(U32(w, 4), w.size() - 8);
-        EXPECT_EQ(U32(w, 40), w.size() - 44);
-        EXPECT_EQ((w.size() - 44) % 4, 0u);
+        EXPECT_EQ(U32(w, 76), w.size() - 80);
+        EXPECT_EQ((w.size() - 80) % 4, 0u);
         const std::string t = testing_support::Slurp(trace);
         ASSERT_FALSE(t.empty());
         EXPECT_EQ(t.back(), '\n');
