@@ -11,9 +11,10 @@ window.TonvaleScreen = (function () {
   // Full screen where the browser allows it (not on an iPhone, and not needed where the
   // installed app already has the whole screen); on a phone then also landscape, which
   // browsers lock only in full screen (Android's). Called in the tap's own handler: the
-  // browser grants either only to a gesture.
+  // browser grants either only to a gesture. On a touch screen only: there the browser's
+  // bars take the keys' room; a desktop's click does not take over its screen.
   function fullScreen() {
-    if (matchMedia("(display-mode: fullscreen)").matches) return;
+    if (!matchMedia("(pointer: coarse)").matches || matchMedia("(display-mode: fullscreen)").matches) return;
     const root = document.documentElement;
     const request = root.requestFullscreen || root.webkitRequestFullscreen;
     if (!request || document.fullscreenElement || document.webkitFullscreenElement) return;
