@@ -13,7 +13,7 @@
 //
 // Next to OUT, OUT.json lists the files and the build's hash for the tests.
 import { createHash } from "node:crypto";
-import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { basename, extname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
@@ -29,6 +29,13 @@ export const kIcons = ["icon-192.png", "icon-512.png", "icon-maskable-512.png"];
 export const kHashedName = /\.[0-9a-f]{16}\.[A-Za-z0-9]+$/;
 
 const hashOf = (bytes) => createHash("sha256").update(bytes).digest("hex").slice(0, 16);
+
+// The file packager gives every loader it writes a random package_uuid, which only its
+// IndexedDB cache (not used here) reads: the bundle's own hash stands in for it, so that
+// an unchanged build keeps its names and is not offered as a new one.
+function steadyLoader(bytes, bundle) {
+  return Buffer.from(bytes.toString("utf8").replace(/"package_uuid": "[^"]*"/, `"package_uuid": "${hashOf(bundle)}"`));
+}
 
 function hashedName(name, bytes) {
   const ext = extname(name);
@@ -67,11 +74,12 @@ export function makeSite({ build, icons, out, page = readFileSync(join(webDir, "
   mkdirSync(out, { recursive: true });
   const names = {};
   for (const [name, file] of sources) {
-    const bytes = readFileSync(file);
+    let bytes = readFileSync(file);
+    if (name === "tonvale-data.js") bytes = steadyLoader(bytes, readFileSync(join(build, "tonvale.data")));
     const hashed = hashedName(name, bytes);
     names[name] = hashed;
     // The same name is the same content: a file already there stays.
-    if (!existsSync(join(out, hashed))) copyFileSync(file, join(out, hashed));
+    if (!existsSync(join(out, hashed))) writeFileSync(join(out, hashed), bytes);
   }
 
   const manifestText = JSON.stringify(manifest(names), null, 2) + "\n";
