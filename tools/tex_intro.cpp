@@ -4,6 +4,7 @@
 #include <string>
 
 #include "canvas.h"
+#include "emblem.h"
 #include "textures.h"
 
 namespace tools {
@@ -84,29 +85,6 @@ void ArrowHighlight(Canvas& cv) {
     cairo_set_source(cr, g);
     ArrowPaint(cr, s, 0);
     cairo_pattern_destroy(g);
-}
-
-// Small keyboard emblem in a rounded frame, inside the box (x, y, size, size).
-void Emblem(cairo_t* cr, double x, double y, double size) {
-    RoundedRect(cr, x, y, size, size, size * 0.2);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, y, 0, y + size);
-    cairo_pattern_add_color_stop_rgb(g, 0, 0.20, 0.20, 0.22);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.06, 0.06, 0.07);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
-    const double kx = x + size * 0.14, ky = y + size * 0.2, kw = size * 0.72, kh = size * 0.6;
-    const double ww = kw / 5;
-    for (int i = 0; i < 5; ++i) {
-        RoundedRect(cr, kx + i * ww + 2, ky, ww - 4, kh, size * 0.03);
-        cairo_set_source_rgb(cr, 0.97, 0.96, 0.93);
-        cairo_fill(cr);
-    }
-    for (int i : {1, 2, 4}) {
-        RoundedRect(cr, kx + i * ww - ww * 0.3, ky, ww * 0.6, kh * 0.58, size * 0.02);
-        cairo_set_source_rgb(cr, i == 2 ? 0.85 : 0.05, i == 2 ? 0.08 : 0.05, i == 2 ? 0.08 : 0.05);
-        cairo_fill(cr);
-    }
 }
 
 void IntroLogo(Canvas& cv) {

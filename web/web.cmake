@@ -2,13 +2,14 @@
 # the same library of engine and components, with the browser backend instead of SDL's
 # and its JavaScript, the program's web entry instead of main.cpp (cmake/sources.cmake
 # lists them all), the stb decoders compiled in (the native build links Debian's libstb,
-# which emscripten cannot), and the page. Output in the build directory: tonvale.html,
-# tonvale.js, tonvale.wasm and the asset bundle tonvale.data with its loader
-# tonvale-data.js.
+# which emscripten cannot), and the page. Output in the build directory: tonvale.js,
+# tonvale.wasm and the asset bundle tonvale.data with its loader tonvale-data.js; then
+# the site made of them and the page (web/site.cmake), in site/.
 #
 # The asset bundle is made from a native build's asset root by that build's packing tool
 # (tools/web_pack.cpp): the clips compressed to Ogg Vorbis, everything else as it is.
-# Build the native `assets` and `tonvale_web_pack` targets first (scripts/web.sh does).
+# Build the native `assets`, `tonvale_web_pack` and `tonvale_gen_icons` targets first
+# (scripts/setup.sh web does).
 
 set(TONVALE_NATIVE_BUILD "${CMAKE_SOURCE_DIR}/build/release" CACHE PATH
     "The native build whose asset root and packing tool make the web bundle")
@@ -42,13 +43,6 @@ target_link_options(tonvale PRIVATE
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,FS
   -sFORCE_FILESYSTEM=1)
 
-# The page itself, copied whenever it changes.
-add_custom_command(
-  OUTPUT "${CMAKE_BINARY_DIR}/tonvale.html"
-  COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/tonvale.html" "${CMAKE_BINARY_DIR}/tonvale.html"
-  DEPENDS "${CMAKE_SOURCE_DIR}/web/tonvale.html"
-  VERBATIM)
-add_custom_target(page ALL DEPENDS "${CMAKE_BINARY_DIR}/tonvale.html")
 
 # The asset bundle: the packing tool writes the web asset root (it re-encodes only what
 # changed), then emscripten's file packager makes one download of it, mounted at /assets.
@@ -67,3 +61,7 @@ add_custom_target(bundle ALL
   WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
   COMMENT "Packing the web asset bundle"
   VERBATIM)
+
+# The site: the page, its scripts, the service worker, the manifest and the icons with the
+# program and the bundle, in one folder for any static host.
+include("${CMAKE_SOURCE_DIR}/web/site.cmake")

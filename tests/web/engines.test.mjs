@@ -24,6 +24,7 @@ import { compare, luma, readPng } from "./support/png.mjs";
 
 const root = fileURLToPath(new URL("../..", import.meta.url));
 const buildDir = join(root, "build", "web");
+const siteDir = join(buildDir, "site");
 const shotDir = join(buildDir, "screenshots");
 const kClip = "Instrument/Key Seasoned/Keys-Seasoned RodAduza 0";
 const W = 1600, H = 1000;
@@ -173,11 +174,10 @@ async function flow(t, name, url, desktop) {
 }
 
 test("the web build plays in Chromium, Firefox and WebKit", { timeout: 15 * 60 * 1000 }, async (t) => {
-  for (const f of ["tonvale.html", "tonvale.js", "tonvale.wasm", "tonvale.data"])
-    assert.ok(statSync(join(buildDir, f)).size > 0, `build/web/${f} is missing: build the web preset first`);
+  assert.ok(statSync(join(siteDir, "index.html")).size > 0, "build/web/site is missing: build the web preset first");
   mkdirSync(shotDir, { recursive: true });
   const desktop = await startDesktop();
-  const server = await serve(buildDir);
+  const server = await serve(siteDir);
   const url = `http://127.0.0.1:${server.address().port}/`;
   t.after(() => {
     server.close();

@@ -36,7 +36,7 @@ function makeTree() {
   const root = join(top, "root"), outside = join(top, "outside");
   mkdirSync(join(root, "sub"), { recursive: true });
   mkdirSync(outside);
-  writeFileSync(join(root, "tonvale.html"), "page\n");
+  writeFileSync(join(root, "index.html"), "page\n");
   writeFileSync(join(root, "sub", "tonvale.wasm"), "wasm\n");
   writeFileSync(join(outside, "secret.txt"), "secret\n");
   symlinkSync(outside, join(root, "outdir"));                            // a folder out of the root

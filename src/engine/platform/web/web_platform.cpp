@@ -110,6 +110,7 @@ private:
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl_ = 0;
     int width_ = 0, height_ = 0;
     double scaleX_ = 1, scaleY_ = 1;  // CSS pixels to drawing-buffer pixels
+    long originX_ = 0, originY_ = 0;  // the canvas's corner on the page, in CSS pixels
     bool hidden_ = false, blurred_ = false;
     bool audioOpen_ = false;
     int audioFrames_ = 0;
@@ -237,7 +238,9 @@ EM_BOOL WebPlatform::OnTouch(int type, const EmscriptenTouchEvent* e, void* user
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
-        const float x = (float)(t.clientX * self->scaleX_), y = (float)(t.clientY * self->scaleY_);
+        // From the canvas's corner: the canvas lies inside the screen's safe area, which
+        // may start right of or below the page's.
+        const float x = (float)(t.targetX * self->scaleX_), y = (float)(t.targetY * self->scaleY_);
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
             self->pending_.pointers.push_back({PointerEvent::Down, x, y, self->FingerId(t.identifier, true)});
         } else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
@@ -254,7 +257,14 @@ EM_BOOL WebPlatform::OnTouch(int type, const EmscriptenTouchEvent* e, void* user
 
 EM_BOOL WebPlatform::OnMouse(int type, const EmscriptenMouseEvent* e, void* user) {
     auto* self = static_cast<WebPlatform*>(user);
-    const float x = (float)(e->clientX * self->scaleX_), y = (float)(e->clientY * self->scaleY_);
+    // From the canvas's corner, which a press on the canvas tells; the moves and releases
+    // that the document hears come from the page's corner.
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+        self->originX_ = e->clientX - e->targetX;
+        self->originY_ = e->clientY - e->targetY;
+    }
+    const float x = (float)((e->clientX - self->originX_) * self->scaleX_);
+    const float y = (float)((e->clientY - self->originY_) * self->scaleY_);
     switch (type) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
             if (e->button != 0) return EM_FALSE;
