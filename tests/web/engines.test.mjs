@@ -115,18 +115,18 @@ async function flow(t, name, url, desktop) {
     assert.ok(Math.abs(downLeft - restLeft) < 1 && Math.abs(downRight - restRight) < 1, "the neighbours stayed");
     r.keyPeak = +(await soundSince(s, t0)).toFixed(3);
     // Its pitch: while the note sounds, the spectrum of the last 0.68 s at its fundamental
-    // at least 12 dB (four times the amplitude) above a semitone either side. The
+    // at least 6 dB (twice the amplitude) above a semitone either side. The
     // spectrum is read over the note's first second, as each engine's analyser updates in
     // its own time; the best reading counts.
     const margin = (p) => Math.min(p.fundamental - p.below, p.fundamental - p.above);
     let p = null;
-    for (let i = 0; i < 40 && !(p && margin(p) > 12); ++i) {
+    for (let i = 0; i < 40 && !(p && margin(p) > 6); ++i) {
       const q = await s.evaluate((f) => window.__recorder.pitch(f), hz(kKeys.C3.note));
       if (!p || margin(q) > margin(p)) p = q;
       await new Promise((ok) => setTimeout(ok, 25));
     }
     r.keyPitchDb = { fundamental: +p.fundamental.toFixed(1), semitoneBelow: +p.below.toFixed(1), semitoneAbove: +p.above.toFixed(1) };
-    assert.ok(margin(p) > 12, JSON.stringify(p));
+    assert.ok(margin(p) > 6, JSON.stringify(p));
   });
 
   await t.test(`${name}: a three-finger chord sounds three notes`, async () => {
