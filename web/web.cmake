@@ -1,7 +1,8 @@
 # The web build, included by the top-level CMakeLists.txt under emscripten (preset `web`):
-# the same library of engine and components, with the browser backend instead of SDL's,
-# the program's web entry instead of main.cpp, the stb decoders compiled in (the native
-# build links Debian's libstb, which emscripten cannot), and the page. Output in the build
+# the same library of engine and components, with the browser backend instead of the
+# native ones (sdl/, headless/ and what they share in native/), the program's web entry
+# instead of main.cpp, the stb decoders compiled in (the native build links Debian's
+# libstb, which emscripten cannot), and the page. Output in the build
 # directory: tonvale.html, tonvale.js, tonvale.wasm and the asset bundle tonvale.data with
 # its loader tonvale-data.js.
 #
@@ -15,7 +16,7 @@ set(TONVALE_OGG_QUALITY "4" CACHE STRING "Vorbis quality of the web clips (-1 to
 
 file(GLOB_RECURSE TONVALE_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*.cpp")
 list(FILTER TONVALE_SOURCES EXCLUDE REGEX ".*/src/app/main\\.cpp$")
-list(FILTER TONVALE_SOURCES EXCLUDE REGEX ".*/src/engine/platform/sdl/.*")
+list(FILTER TONVALE_SOURCES EXCLUDE REGEX ".*/src/engine/platform/(sdl|headless|native)/.*")
 list(FILTER TONVALE_SOURCES EXCLUDE REGEX ".*/src/app/web/.*")
 
 add_library(tonvale_lib STATIC ${TONVALE_SOURCES})

@@ -16,6 +16,7 @@
 
 #include "app/scenes.h"
 #include "assets/asset_files.h"
+#include "engine/platform/platform.h"
 #include "engine/runtime.h"
 #include "keyboard/keyboard.h"
 
@@ -128,7 +129,9 @@ TEST(Soak, ARandomSessionEndsWithEveryVoiceGoneEveryKeyUpAndMemoryFlat) {
         Context ctx;
         app::RegisterScenes(ctx);
         ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
+        const auto headless = CreateHeadlessPlatform();
         RunConfig config;
+        config.platform = headless.get();
         config.width = kWidth, config.height = kHeight;
         config.frames = frames + kSettleFrames + 1;
         config.startScene = app::kGameScene;
@@ -164,7 +167,9 @@ TEST(Soak, ARandomSessionEndsWithEveryVoiceGoneEveryKeyUpAndMemoryFlat) {
         Context ctx;
         app::RegisterScenes(ctx);
         ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
+        const auto headless = CreateHeadlessPlatform();
         RunConfig config;
+        config.platform = headless.get();
         config.width = kWidth, config.height = kHeight;
         config.frames = 3;
         config.startScene = app::kGameScene;

@@ -261,7 +261,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tonvale_start() {
     g_started = true;
     // What the intro shows and plays in its first frame is there before it starts.
     g_prefetch.FinishFirst(g_ctx->resources);
-    g_config.headless = false;
     g_config.fontPath = std::string(kRoot) + "/Fonts/DejaVuSans.ttf";
     g_config.hook = [](engine::Context&, engine::FrameRequests&) {
         SendTrace();
