@@ -1,9 +1,10 @@
-// A window for the run loop's tests: the headless backend's offscreen surface underneath,
-// with the window's facts (pointers, keys, focus, hiding) played from a script, presents
-// that wait for a 60 Hz display, so the loop runs window frames at a fixed 1/60 s, and,
-// if asked, a sound device: a thread of its own that pulls one frame of audio at every
-// poll, in step with the frames, until it is lost. A lost device goes on pulling at every
-// poll, as SDL's thread does, until it is closed.
+// A window for the run loop's tests: the headless backend's offscreen surface underneath
+// (so the loop draws into an offscreen target and finishes each frame, as a present would
+// wait for it), with the window's facts (pointers, keys, focus, hiding) played from a
+// script, and presents that wait for a 60 Hz display, so the loop runs window frames at a
+// fixed 1/60 s. If asked, it has a sound device: a thread of its own that pulls one frame
+// of audio at every poll, in step with the frames, until it is lost. A lost device goes
+// on pulling at every poll, as SDL's thread does, until it is closed.
 #pragma once
 
 #include <condition_variable>
@@ -36,7 +37,11 @@ public:
         return pullsAfterLoss_;
     }
 
-    engine::PlatformTraits Traits() const override { return {}; }
+    engine::PlatformTraits Traits() const override {
+        engine::PlatformTraits t;
+        t.offscreen = true;
+        return t;
+    }
     Status Open(const engine::SurfaceRequest& r, std::string* error) override { return surface_->Open(r, error); }
     bool IsGles() const override { return surface_->IsGles(); }
     void SurfaceSize(int& w, int& h) const override { surface_->SurfaceSize(w, h); }
