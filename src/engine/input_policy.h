@@ -19,10 +19,12 @@ struct PlatformEvent;
 // stay small whatever the platform numbers its touches by (a 64-bit id, an address), and
 // never the mouse's 0 nor another finger's. A finger whose release was lost keeps its id
 // until the table is full; then the one heard from longest ago gives its id to the new
-// finger, whose press the engine takes for that finger put down again.
+// finger, whose press the engine takes for that finger put down again. The table holds
+// more fingers than Input holds pointers, so that it is Input that lets the oldest go
+// first, with its keys.
 class FingerIds {
 public:
-    static constexpr int kCapacity = Input::kMaxPointers;
+    static constexpr int kCapacity = Input::kListedPointers;
 
     // The id of a finger going down: its own if it is down already, else a free one.
     int Down(uint64_t platformId);

@@ -220,6 +220,7 @@ TEST(Soak, LostFingerReleasesAndALostSoundDeviceLockNothingOut) {
     // its own, as platforms number them, and one release in five lost. The window is let
     // go of at the end (the user switches away), which frees what the lost releases held.
     testing_support::ScriptedWindow window;
+    std::vector<int> downs(frames + 1, 0);  // presses reported in each frame
     {
         Player player(20261225);
         std::mt19937 rng(99);
@@ -231,6 +232,7 @@ TEST(Soak, LostFingerReleasesAndALostSoundDeviceLockNothingOut) {
             events.clear();
             player.Events(f, true, events);
             for (const PointerEvent& e : events) {
+                downs[f] += e.kind == PointerEvent::Down;
                 if (e.id == 0) {
                     window.polls[f].push_back(PlatformEvent::Mouse(e.kind, e.x, e.y));
                     continue;
@@ -255,7 +257,7 @@ TEST(Soak, LostFingerReleasesAndALostSoundDeviceLockNothingOut) {
     window.audioOpens = true;
     window.loseAudioAt = frames / 2;
 
-    int worstPool = 0, keysDown = -1, voicesLeft = -1;
+    int worstPool = 0, keysDown = -1, voicesLeft = -1, missedPresses = 0;
     std::vector<std::string> warnings;
     {
         Context ctx;
@@ -270,6 +272,14 @@ TEST(Soak, LostFingerReleasesAndALostSoundDeviceLockNothingOut) {
         config.hook = [&](Context& c, FrameRequests&) {
             const int pool = c.ActiveScene()->Find("AudioInstances")->ChildCount();
             worstPool = std::max(worstPool, pool);
+            // Every press of the last frame, the mouse's and every finger's, went down,
+            // however full the pointer table was (no tap of this session is quick enough
+            // to be held over a frame).
+            if (c.frame > 0 && c.frame <= frames) {
+                int pressed = 0;
+                for (const Input::Pointer& p : c.input.Pointers()) pressed += p.pressed;
+                missedPresses += pressed != downs[c.frame - 1];
+            }
             if (c.frame == frames + kSettleFrames) {
                 keysDown = KeysNotAtRest(*c.ActiveScene()->Find("Keyboard")->GetComponent<Tonvale::KEYBOARD>());
                 voicesLeft = pool + c.mixer.ActiveVoices();
@@ -282,6 +292,7 @@ TEST(Soak, LostFingerReleasesAndALostSoundDeviceLockNothingOut) {
     EXPECT_LE(worstPool, 17);
     EXPECT_EQ(voicesLeft, 0);
     EXPECT_EQ(keysDown, 0);
+    EXPECT_EQ(missedPresses, 0);
     EXPECT_EQ(window.audioClosedAt, frames / 2 + 1);
     EXPECT_EQ(window.PullsAfterLoss(), 0);
     ASSERT_FALSE(warnings.empty());
