@@ -128,7 +128,7 @@ TEST(WindowLoop, AKeyHeldWhileTheWindowHidesIsLetGoAndTheNextClickPlays) {
     EXPECT_EQ(window.pollCount, 40 + 12);  // no frame ran while hidden
 }
 
-TEST(WindowLoop, SixteenLostReleasesLockNeitherTheMouseNorANewFingerOut) {
+TEST(WindowLoop, SixteenLostReleasesLockNeitherTheMouseNorNewFingersOut) {
     if (!HaveAssets()) GTEST_SKIP() << "no generated assets";
     // Sixteen fingers touch one key and their releases never come, with ids as a platform
     // may give them: large, and one of them 2^32 - 1, whose low 32 bits plus one are 0.
@@ -139,8 +139,11 @@ TEST(WindowLoop, SixteenLostReleasesLockNeitherTheMouseNorANewFingerOut) {
     }
     window.polls[10] = {PlatformEvent::Mouse(K::Down, WhiteKeyX(9), kKeyY)};
     window.polls[16] = {PlatformEvent::Mouse(K::Up, WhiteKeyX(9), kKeyY)};
-    window.polls[22] = {PlatformEvent::Finger(K::Down, 1ull << 63, WhiteKeyX(12), kKeyY)};
-    window.polls[28] = {PlatformEvent::Finger(K::Up, 1ull << 63, WhiteKeyX(12), kKeyY)};
+    // Two new fingers whose ids differ only above their low 32 bits: each its own key.
+    window.polls[22] = {PlatformEvent::Finger(K::Down, (1ull << 63) + 3, WhiteKeyX(12), kKeyY),
+                        PlatformEvent::Finger(K::Down, 3, WhiteKeyX(14), kKeyY)};
+    window.polls[28] = {PlatformEvent::Finger(K::Up, (1ull << 63) + 3, WhiteKeyX(12), kKeyY),
+                        PlatformEvent::Finger(K::Up, 3, WhiteKeyX(14), kKeyY)};
 
     Context ctx;
     app::RegisterScenes(ctx);
@@ -150,11 +153,11 @@ TEST(WindowLoop, SixteenLostReleasesLockNeitherTheMouseNorANewFingerOut) {
     config.frames = 36;
     config.startScene = app::kGameScene;
     config.platform = &window;
-    std::vector<size_t> notes;  // after the stuck fingers, the mouse tap and the new finger
+    std::vector<size_t> notes;  // after the stuck fingers, the mouse tap and the new fingers
     config.hook = [&](Context& c, FrameRequests&) {
         if (c.frame == 9 || c.frame == 21 || c.frame == 35) notes.push_back(Notes(c));
     };
     RunResult result;
     ASSERT_TRUE(engine::Run(ctx, config, result)) << result.error;
-    EXPECT_EQ(notes, (std::vector<size_t>{1, 2, 3}));
+    EXPECT_EQ(notes, (std::vector<size_t>{1, 2, 4}));
 }
