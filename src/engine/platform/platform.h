@@ -1,9 +1,10 @@
 // What the run loop needs from a target, and nothing more: a drawing surface with a GLES 3
 // context (WebGL 2 on the web), the facts of a frame's input, presenting, an audio output
-// that pulls the mixer, a clock, and the few ways in which targets differ (PlatformTraits). Each
-// backend is one folder beside this file: sdl/ (a desktop window), headless/ (an offscreen
-// surface) and web/ (the browser's canvas); the native build links sdl/ and headless/, the
-// web build web/. No backend type or header reaches past this interface.
+// that pulls the mixer, a clock, and the few ways in which targets differ (PlatformTraits).
+// Each backend is one folder beside this file: sdl/ (a desktop window), headless/ (an
+// offscreen surface) and web/ (the browser's canvas); the native build links sdl/ and
+// headless/ (and native/, what those two share), the web build web/. No backend type or
+// header reaches past this interface.
 //
 // Backends report, the core decides: a backend says what happened (a finger by the
 // platform's own id went down, a key by its place on the keyboard, the focus went, the
@@ -69,7 +70,7 @@ struct PlatformEvent {
 struct PolledInput {
     std::vector<PlatformEvent> events;
     bool quit = false;
-    int quitSignal = 0;  // the signal that asked to quit (SIGINT, SIGTERM, SIGHUP, SIGQUIT), 0 for none
+    int quitSignal = 0;  // the signal that asked to quit (SIGINT, SIGTERM, SIGHUP, SIGQUIT); 0: none
 
     void Clear() {
         events.clear();
@@ -80,10 +81,15 @@ struct PolledInput {
 
 // How a backend differs from the others, for the frame loop.
 struct PlatformTraits {
-    bool fixedClock = false;      // every frame takes exactly a 60th of a second, whatever the wall clock
-    bool offscreen = false;       // the screen is an offscreen target: nothing presents it or waits for it
-    bool loopPullsAudio = false;  // no device: the frame loop pulls each frame's audio itself
-    bool escapeQuits = true;      // Escape may end the program (not in a browser page)
+    // Every frame takes exactly a 60th of a second, whatever the wall clock.
+    bool fixedClock = false;
+    // The screen is an offscreen target of the loop's own, finished every frame: no
+    // present waits for the GPU.
+    bool offscreen = false;
+    // No device: the frame loop pulls each frame's audio itself (and may write it to a WAV).
+    bool loopPullsAudio = false;
+    // Escape may end the program (not in a browser page, which is left instead).
+    bool escapeQuits = true;
 };
 
 class Platform {
@@ -92,6 +98,7 @@ public:
 
     virtual ~Platform() = default;
 
+    // What the frame loop must know of this backend; the same from construction on.
     virtual PlatformTraits Traits() const = 0;
 
     // Opens the surface and makes its GL context current. NoDisplay: there is nothing to

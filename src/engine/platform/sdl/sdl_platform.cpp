@@ -36,6 +36,7 @@ public:
         if (videoUp_) SDL_Quit();
     }
 
+    // A window's: the wall clock, a presented screen, a sound device, and Escape quits.
     PlatformTraits Traits() const override { return {}; }
     Status Open(const SurfaceRequest& request, std::string* error) override;
     bool IsGles() const override { return gles_; }
