@@ -1,4 +1,4 @@
-// Renderer benchmarks on the headless context (SDL's offscreen driver, Mesa's software
+// Renderer benchmarks on the headless context (the headless backend, Mesa's software
 // rasteriser): frames per second of the test scene at 1600 x 1000, and draw calls per
 // frame for 200 GUI texture draws over 10 textures with and without batching.
 #include <benchmark/benchmark.h>
@@ -18,13 +18,12 @@ namespace {
 
 // One offscreen context for every renderer benchmark of the run.
 struct Gpu {
-    std::unique_ptr<Platform> platform = CreatePlatform();
+    std::unique_ptr<Platform> platform = CreateHeadlessPlatform();
     GlRenderer renderer;
     bool ok = false;
     Gpu() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
         std::string error;
-        ok = platform->Open({true, 1600, 1000}, &error) == Platform::Status::Ok &&
+        ok = platform->Open({1600, 1000}, &error) == Platform::Status::Ok &&
              renderer.Init(platform->IsGles(), &error);
         if (!ok) std::fprintf(stderr, "render bench: %s\n", error.c_str());
     }

@@ -4,7 +4,7 @@
 # by file, as the build picks and not the preprocessor.
 #
 #   TONVALE_SOURCES         the same on every target
-#   TONVALE_NATIVE_SOURCES  the desktop's: its platform backend, libpng and
+#   TONVALE_NATIVE_SOURCES  the desktop's: its platform backends, libpng and
 #                           libvorbisfile, threads to decode pictures on
 #   TONVALE_WEB_SOURCES     the browser's: its backend and page, stb_image and
 #                           stb_vorbis, no decoding threads
@@ -21,8 +21,10 @@ set(TONVALE_WEB_DECODERS "${_src}/engine/resources/png_stb.cpp"
                          "${_src}/engine/resources/vorbis_stb.cpp"
                          "${_src}/engine/resources/decode_threads_none.cpp")
 
-# The platform backends: one folder each under src/engine/platform/.
-file(GLOB TONVALE_NATIVE_BACKEND CONFIGURE_DEPENDS "${_src}/engine/platform/sdl/*.cpp")
+# The platform backends: one folder each under src/engine/platform/. The native build
+# links two, the window (sdl/) and headless/, with what they share (native/).
+file(GLOB TONVALE_NATIVE_BACKEND CONFIGURE_DEPENDS "${_src}/engine/platform/sdl/*.cpp"
+     "${_src}/engine/platform/headless/*.cpp" "${_src}/engine/platform/native/*.cpp")
 file(GLOB TONVALE_WEB_BACKEND CONFIGURE_DEPENDS "${_src}/engine/platform/web/*.cpp")
 set(TONVALE_WEB_LIBRARY "${_src}/engine/platform/web/tonvale_library.js")
 

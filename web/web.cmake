@@ -1,10 +1,11 @@
 # The web build, included by the top-level CMakeLists.txt under emscripten (preset `web`):
-# the same library of engine and components, with the browser backend instead of SDL's
-# and its JavaScript, the program's web entry instead of main.cpp (cmake/sources.cmake
-# lists them all), the stb decoders compiled in (the native build links Debian's libstb,
-# which emscripten cannot), and the page. Output in the build directory: tonvale.js,
-# tonvale.wasm and the asset bundle tonvale.data with its loader tonvale-data.js; then
-# the site made of them and the page (web/site.cmake), in site/.
+# the same library of engine and components, with the browser backend instead of the
+# native ones (sdl/, headless/ and what they share in native/) and its JavaScript, the
+# program's web entry instead of main.cpp (cmake/sources.cmake lists them all), the stb
+# decoders compiled in (the native build links Debian's libstb, which emscripten cannot),
+# and the page. Output in the build directory: tonvale.js, tonvale.wasm and the asset
+# bundle tonvale.data with its loader tonvale-data.js; then the site made of them and the
+# page (web/site.cmake), in site/.
 #
 # The asset bundle is made from a native build's asset root by that build's packing tool
 # (tools/web_pack.cpp): the clips compressed to Ogg Vorbis, everything else as it is.

@@ -9,11 +9,14 @@
 #include "app/options.h"
 #include "app/scenes.h"
 #include "engine/context.h"
+#include "engine/platform/platform.h"
 #include "engine/runtime.h"
 
 namespace {
 
 constexpr const char* kDefaultDemoDir = "tonvale-demo";
+// A headless run without --frames: ten seconds.
+constexpr int kHeadlessFrames = 600;
 
 int Fail(int status, const std::string& message) {
     std::fprintf(stderr, "tonvale: %s\n", message.c_str());
@@ -73,10 +76,15 @@ int main(int argc, char** argv) {
     const std::string root = o.assets.empty() ? engine::Resources::DefaultRoot() : o.assets;
     if (!ctx.resources.SetRoot(root, &error)) return Fail(1, error);
 
-    config.headless = o.headless;
+    // --headless picks the offscreen backend; else the run opens a window.
+    std::unique_ptr<engine::Platform> headless;
+    if (o.headless) {
+        headless = engine::CreateHeadlessPlatform();
+        config.platform = headless.get();
+    }
     config.width = o.width;
     config.height = o.height;
-    config.frames = o.frames;
+    config.frames = o.frames >= 0 ? o.frames : o.headless ? kHeadlessFrames : -1;
     config.startScene = o.scene;
     config.screenshots = o.screenshots;
     config.audioOut = o.audioOut;

@@ -3,7 +3,6 @@
 #include "app/options.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -13,6 +12,8 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "engine/keys.h"
 
 namespace app {
 
@@ -33,25 +34,6 @@ bool ParseFloat(std::string_view s, float& out) {
 }
 
 constexpr int kScriptFingers = 10;
-
-// A computer key by its name in a script, as the platform gives it (engine::KeyEvent):
-// a letter or a digit, or one of the named keys, in either case; 0 for none.
-int KeyCode(std::string_view name) {
-    if (name.size() == 1) {
-        const char c = name[0];
-        if (c >= 'a' && c <= 'z') return c;
-        if (c >= 'A' && c <= 'Z') return c - 'A' + 'a';
-        if (c >= '0' && c <= '9') return c;
-        return 0;
-    }
-    std::string lower(name);
-    for (char& c : lower) c = (char)std::tolower((unsigned char)c);
-    if (lower == "escape") return engine::KeyEvent::Escape;
-    if (lower == "tab") return engine::KeyEvent::Tab;
-    if (lower == "enter") return engine::KeyEvent::Enter;
-    if (lower == "space") return engine::KeyEvent::Space;
-    return 0;
-}
 
 }  // namespace
 
@@ -228,7 +210,7 @@ bool ParseScript(std::string_view text, std::vector<engine::ScriptEvent>& events
                 e.key.down = false;
             else
                 return fail("unknown key event " + Quoted(words[2]) + " (expected down or up)");
-            e.key.key = KeyCode(words[3]);
+            e.key.key = engine::KeyOfName(words[3]);
             if (e.key.key == 0)
                 return fail("unknown key " + Quoted(words[3]) + " (expected a letter, a digit, escape, tab, enter or space)");
             events.push_back(e);

@@ -1,4 +1,6 @@
-// The frame loop for the desktop and the headless run.
+// The frame loop, one for every backend: where a window, a page and an offscreen run
+// differ, the loop asks the backend's traits (a fixed clock, an offscreen screen, audio
+// pulled by the loop, Escape quitting), never which backend it is.
 #include "engine/runtime.h"
 
 #include <stb_image_write.h>
@@ -7,12 +9,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
+#include "engine/frame_pacer.h"
+#include "engine/input_policy.h"
 #include "engine/output_file.h"
 #include "engine/platform/platform.h"
 #include "engine/render/gl_renderer.h"
@@ -22,7 +27,10 @@ namespace engine {
 
 namespace {
 
-constexpr int kHeadlessWidth = 1600, kHeadlessHeight = 1000, kHeadlessFrames = 600;
+double WallSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -57,27 +65,6 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     return !why;
 }
 
-void ClampToSurface(PointerEvent& e, int width, int height) {
-    auto sane = [](float v, int size) {
-        const float s = (float)std::max(size, 1);
-        return v == v ? std::clamp(v, -s, 2 * s) : 0.0f;  // NaN: the surface's corner
-    };
-    e.x = sane(e.x, width);
-    e.y = sane(e.y, height);
-}
-
-void CarryQuickReleases(std::vector<PointerEvent>& events, std::vector<PointerEvent>& carried) {
-    for (size_t i = 0; i < events.size(); ++i) {
-        if (events[i].kind != PointerEvent::Up) continue;
-        for (size_t j = 0; j < i; ++j)
-            if (events[j].kind == PointerEvent::Down && events[j].id == events[i].id) {
-                carried.assign(events.begin() + (long)i, events.end());
-                events.resize(i);
-                return;
-            }
-    }
-}
-
 namespace {
 
 // One run of the frame loop: what it opened, what it is writing, and where it stands.
@@ -97,6 +84,8 @@ public:
 
 private:
     void Shoot(const std::string& path);
+    // The frame clock's share of audio for this frame.
+    int AudioShare();
     // Pulls `frames` of audio from the mixer into the WAV (if one is written), where no
     // device pulls it.
     void PullAudio(int frames);
@@ -105,35 +94,30 @@ private:
     const RunConfig& config_;
     RunResult& result_;
     Platform& platform_;
+    PlatformTraits traits_;
     GlRenderer renderer_;
-    bool headless_ = true;
-    int width_ = 0, height_ = 0;
     int frameLimit_ = -1;
     WavWriter wav_;
     bool deviceAudio_ = false;  // a device pulls the mixer
     double audioDue_ = 0;       // frames of audio owed to the frame clock, fraction kept
     PolledInput polled_;
-    FrameInput input_;
-    std::vector<PointerEvent> carried_;  // events held over to the next frame (quick releases)
-    bool releasePending_ = false;        // a release-all that came while no frame ran
+    InputPolicy input_;
+    FramePacer pacer_;
     std::vector<uint8_t> pixels_;
     std::vector<float> audio_;
     size_t scriptAt_ = 0;
     size_t preparedTextures_ = 0;  // textures of the store already handed to the renderer
-    double t0_ = 0, last_ = 0, next_ = 0;
+    double t0_ = 0, last_ = 0;
     bool opened_ = false;
     bool finished_ = false;
 };
 
 bool FrameLoop::Open() {
-    headless_ = config_.headless;
-    width_ = config_.width;
-    height_ = config_.height;
-    if (headless_ && (width_ <= 0 || height_ <= 0)) width_ = kHeadlessWidth, height_ = kHeadlessHeight;
-    frameLimit_ = config_.frames >= 0 ? config_.frames : (headless_ ? kHeadlessFrames : -1);
+    traits_ = platform_.Traits();
+    frameLimit_ = config_.frames;
 
     std::string error;
-    switch (platform_.Open({headless_, width_, height_}, &error)) {
+    switch (platform_.Open({config_.width, config_.height}, &error)) {
         case Platform::Status::Ok: break;
         case Platform::Status::NoDisplay:
             result_.noDisplay = true;
@@ -153,11 +137,12 @@ bool FrameLoop::Open() {
         ctx_.resources.Warn(error + "; labels will not show");
 
     if (!config_.tracePath.empty() && !ctx_.trace.Open(config_.tracePath, &result_.error)) return false;
-    if (headless_ && !config_.audioOut.empty() && !wav_.Open(config_.audioOut, ctx_.mixer.OutputRate())) {
+    // The WAV is written from the frame loop's own pulls: a device's callback does no I/O.
+    if (traits_.loopPullsAudio && !config_.audioOut.empty() && !wav_.Open(config_.audioOut, ctx_.mixer.OutputRate())) {
         result_.error = wav_.Error();
         return false;
     }
-    if (!headless_) {
+    if (!traits_.loopPullsAudio) {
         deviceAudio_ = platform_.OpenAudio(ctx_.mixer, &error);
         // Silent, yet the music and the voices go on in time: the intro still ends with
         // its music, and voices still fade and end.
@@ -168,7 +153,8 @@ bool FrameLoop::Open() {
                                                                                          : config_.startScene;
     ctx_.StartSceneNow(start);
     audio_.resize((size_t)ctx_.mixer.OutputRate() / 60 * 2);
-    t0_ = last_ = next_ = platform_.Now();
+    t0_ = WallSeconds();
+    last_ = platform_.Now();
     opened_ = true;
     return true;
 }
@@ -182,6 +168,17 @@ void FrameLoop::Shoot(const std::string& path) {
         result_.failed.push_back(error);
 }
 
+int FrameLoop::AudioShare() {
+    // A frame of exactly a 60th of a second has exactly a 60th of the rate: 800 stereo
+    // frames at 48 kHz, with no fraction to carry.
+    if (traits_.fixedClock || platform_.PresentPaces60()) return ctx_.mixer.OutputRate() / 60;
+    // A measured frame has its share, the fraction of a sample kept for the next.
+    audioDue_ += ctx_.frameTime * ctx_.mixer.OutputRate();
+    const int n = (int)audioDue_;
+    audioDue_ -= n;
+    return n;
+}
+
 void FrameLoop::PullAudio(int n) {
     while (n > 0) {
         const int block = std::min(n, (int)audio_.size() / 2);
@@ -193,76 +190,58 @@ void FrameLoop::PullAudio(int n) {
 
 bool FrameLoop::Frame() {
     if (frameLimit_ >= 0 && ctx_.frame >= frameLimit_) return false;
-    input_.Clear();
-    input_.pointers.assign(carried_.begin(), carried_.end());
-    carried_.clear();
 
     // Signals end a run of any kind; a window also brings the user's input.
-    polled_.frame.Clear();
-    polled_.quit = false;
+    polled_.Clear();
     platform_.Poll(polled_);
     if (polled_.quit) {
         result_.quitSignal = polled_.quitSignal;
         return false;
     }
-    if (!headless_) {
-        FrameInput& p = polled_.frame;
-        // What came before a release-all belongs to the window that went away.
-        if (p.releaseAll) input_.pointers.clear();
-        input_.pointers.insert(input_.pointers.end(), p.pointers.begin(), p.pointers.end());
-        input_.keys = p.keys;
-        input_.wheels = p.wheels;
-        input_.releaseAll = p.releaseAll || releasePending_;
-        releasePending_ = false;
-        // No frame runs while the window is hidden or has no area, so the release-all
-        // waits for the next frame that runs; the audio device goes on meanwhile.
-        if (platform_.Hidden()) {
-            releasePending_ = input_.releaseAll;
-            platform_.WaitForEvent(100);
-            last_ = next_ = platform_.Now();
-            return true;
-        }
+    input_.Take(polled_.events);
+    int w = 0, h = 0;
+    platform_.SurfaceSize(w, h);
+    // No frame runs while the surface is hidden or has no area, so a release-all waits
+    // for the next frame that runs; the audio device goes on meanwhile.
+    if (input_.Hidden() || w <= 0 || h <= 0) {
+        input_.Skip();
+        platform_.WaitForEvent(100);
+        last_ = platform_.Now();
+        return true;
     }
+    const double now = platform_.Now();
+    pacer_.Begin(now);
 
+    FrameInput& in = input_.Frame();
     const int frame = ctx_.frame;
     const auto& script = config_.script;
     while (scriptAt_ < script.size() && script[scriptAt_].frame < frame) ++scriptAt_;
     for (; scriptAt_ < script.size() && script[scriptAt_].frame == frame; ++scriptAt_) {
         if (script[scriptAt_].isKey)
-            input_.keys.push_back(script[scriptAt_].key);
+            in.keys.push_back(script[scriptAt_].key);
         else
-            input_.pointers.push_back(script[scriptAt_].event);
+            in.pointers.push_back(script[scriptAt_].event);
     }
-    FrameRequests requests{&input_.pointers, &input_, {}, false};
+    FrameRequests requests{&in.pointers, &in, {}, false};
     if (config_.hook) config_.hook(ctx_, requests);
     if (requests.stop) return false;
     // Scripted and built-in taps are held over as the user's are, so that a script
-    // sounds as the same input would on the desktop.
-    CarryQuickReleases(input_.pointers, carried_);
-    // Escape quits where the program can end (not in a browser page).
-    if (platform_.LoopReturns())
-        for (const KeyEvent& k : input_.keys)
+    // sounds as the same input would on the desktop; scripts, hooks and backends can send
+    // any position, and nothing far off the surface reaches the components.
+    input_.Settle(w, h);
+    if (traits_.escapeQuits)
+        for (const KeyEvent& k : in.keys)
             if (k.down && k.key == KeyEvent::Escape) return false;
 
-    int w = width_, h = height_;
-    if (!headless_) platform_.SurfaceSize(w, h);
     ctx_.screenWidth = w;
     ctx_.screenHeight = h;
-    if (headless_) {
-        ctx_.frameTime = 1.0f / 60.0f;
-    } else {
-        double now = platform_.Now();
-        ctx_.frameTime = platform_.PresentPaces60() ? 1.0f / 60.0f : (float)std::clamp(now - last_, 0.0, 0.1);
-        last_ = now;
-    }
+    ctx_.frameTime =
+        traits_.fixedClock || platform_.PresentPaces60() ? 1.0f / 60.0f : (float)std::clamp(now - last_, 0.0, 0.1);
+    last_ = now;
 
-    // Scripts, hooks and backends can send any number; the components turn positions
-    // into integers and sum drags, so nothing far off the surface reaches them.
-    for (PointerEvent& e : input_.pointers) ClampToSurface(e, w, h);
+    ctx_.RunFrame(in);
 
-    ctx_.RunFrame(input_);
-
-    if (headless_)
+    if (traits_.offscreen)
         renderer_.UseOffscreenScreen(w, h);
     else
         renderer_.SetScreenTarget(0, w, h);
@@ -279,38 +258,24 @@ bool FrameLoop::Frame() {
     for (const Screenshot& s : config_.screenshots) shot = shot || s.frame == frame;
     // A frame that draws what the last one drew is not drawn, nor presented.
     const bool drew = renderer_.Render(ctx_.drawList, shot);
-    // Headless, nothing else waits for the GL queue: without this the software
+    // Offscreen, nothing else waits for the GL queue: without this the software
     // rasteriser's queue (and the memory it holds) grows frame after frame.
-    if (headless_ && drew) renderer_.Finish();
+    if (traits_.offscreen && drew) renderer_.Finish();
     for (const Screenshot& s : config_.screenshots)
         if (s.frame == frame) Shoot(s.path);
     if (!requests.screenshot.empty()) Shoot(requests.screenshot);
 
-    if (headless_) {
-        // Exactly one frame of audio per frame: 800 stereo frames at 48 kHz.
-        PullAudio(ctx_.mixer.OutputRate() / 60);
-    } else {
-        if (deviceAudio_ && !platform_.AudioRunning()) {
-            deviceAudio_ = false;
-            ctx_.resources.Warn("the audio device was lost; the piano is silent");
-        }
-        if (!deviceAudio_) {
-            // The frame clock's share of audio, the fraction of a sample kept for the next.
-            audioDue_ += ctx_.frameTime * ctx_.mixer.OutputRate();
-            const int n = (int)audioDue_;
-            audioDue_ -= n;
-            PullAudio(n);
-        }
-        if (drew) platform_.Present();
-        // Without a present nothing waits for the display: pace the frame ourselves.
-        if (!drew || !platform_.PresentPaces60()) {
-            // Our own pacing at 60 per second; a frame that ran late restarts the beat.
-            next_ += 1.0 / 60.0;
-            double now = platform_.Now();
-            if (now > next_ + 1.0 / 60.0) next_ = now;
-            platform_.SleepUntil(next_);
-        }
+    if (deviceAudio_ && !platform_.AudioRunning()) {
+        // The device is closed before the frame clock takes over: a lost device's thread
+        // may go on pulling, and the mixer has one consumer at a time.
+        platform_.CloseAudio();
+        deviceAudio_ = false;
+        ctx_.resources.Warn("the audio device was lost; the piano is silent");
     }
+    if (!deviceAudio_) PullAudio(AudioShare());
+    if (drew) platform_.Present();
+    // Without a present that waits for the display, the loop keeps the beat itself.
+    if (!drew || !platform_.PresentPaces60()) platform_.SleepUntil(pacer_.Next());
     ++result_.frames;
     return true;
 }
@@ -324,7 +289,7 @@ void FrameLoop::Finish() {
         wav_.Close();
         return;
     }
-    result_.seconds = platform_.Now() - t0_;
+    result_.seconds = WallSeconds() - t0_;
     for (const Screenshot& s : config_.screenshots)
         if (s.frame >= ctx_.frame)
             ctx_.resources.Warn("no screenshot '" + s.path + "': the run ended before frame " + std::to_string(s.frame));
@@ -349,7 +314,7 @@ void FrameLoop::Finish() {
 bool Run(Context& ctx, const RunConfig& config, RunResult& result) {
     std::unique_ptr<Platform> own;
     Platform* platform = config.platform;
-    if (!platform) platform = (own = CreatePlatform()).get();
+    if (!platform) platform = (own = CreateWindowPlatform()).get();
     auto loop = std::make_shared<FrameLoop>(ctx, config, result, *platform);
     if (!loop->Open()) return false;
     if (!platform->LoopReturns()) {

@@ -1,5 +1,6 @@
-// Ctrl-C and SIGTERM end a headless run within a frame or so, with the shell's status
-// for the signal, and leave the WAV and the trace it was writing complete and valid.
+// Ctrl-C, SIGTERM, a closed terminal's SIGHUP and SIGQUIT end a headless run within a
+// frame or so, with the shell's status for the signal, and leave the WAV and the trace it
+// was writing complete and valid.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -35,7 +36,7 @@ TEST(Signals, EndAHeadlessRunAtOnceWithItsFilesComplete) {
     struct Case {
         int signal;
         int status;
-    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}};
     for (const Case& c : cases) {
         SCOPED_TRACE(strsignal(c.signal));
         const fs::path dir = fs::path(testing::TempDir()) / ("tonvale-signal-" + std::to_string(getpid()) + "-" + std::to_string(c.signal));

@@ -10,6 +10,7 @@
 #include "app/scenes.h"
 #include "assets/asset_files.h"
 #include "engine/context.h"
+#include "engine/platform/platform.h"
 #include "engine/runtime.h"
 #include "sheetmusic/sheetmusic.h"
 #include "support/gpu.h"
@@ -98,7 +99,9 @@ TEST(RedLine, NoFeltRowShowsBelowItOverTheKeysAtAnyHeight) {
             Context ctx;
             app::RegisterScenes(ctx);
             ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
+            const auto headless = CreateHeadlessPlatform();
             RunConfig config;
+            config.platform = headless.get();
             config.width = 1600, config.height = height;
             config.frames = 2;
             config.startScene = app::kGameScene;

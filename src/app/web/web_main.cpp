@@ -59,7 +59,6 @@ void Start() {
     g_started = true;
     // What the intro shows and plays in its first frame is there before it starts.
     g_prefetch.FinishFirst(g_ctx->resources);
-    g_config.headless = false;
     g_config.platform = g_platform.get();
     g_config.fontPath = std::string(kRoot) + "/Fonts/DejaVuSans.ttf";
     g_config.hook = [](engine::Context&, engine::FrameRequests&) {
@@ -81,7 +80,7 @@ int main() {
         return 0;
     }
     g_ctx->trace.Capture(true);
-    g_platform = engine::CreatePlatform();
+    g_platform = engine::CreateWindowPlatform();
     g_prefetch.SetOffload(g_platform->OffloadDecode());
     g_prefetch.Plan(g_ctx->resources, {"Intro/", "UI/"});
     engine::page::Later(0, DecodeWhileIdle);
