@@ -19,13 +19,15 @@ Context::~Context() {
 }
 
 MaterialHandle Context::MakeMaterial(const ShaderHandle& shader) {
-    ++materialsCreated;
-    return std::make_shared<Material>(shader);
+    auto material = std::make_shared<Material>(shader);
+    if (drawObserver) drawObserver->MaterialMade(*material);
+    return material;
 }
 
 MeshHandle Context::MakeMesh() {
-    ++meshesCreated;
-    return std::make_shared<Mesh>();
+    auto mesh = std::make_shared<Mesh>();
+    if (drawObserver) drawObserver->MeshMade(*mesh);
+    return mesh;
 }
 
 void Context::RegisterScene(const std::string& name, SceneDefinition definition) {

@@ -47,12 +47,11 @@ TEST(ShapeShaders, DeclareEveryParameterTheirShapeSets) {
         EXPECT_EQ(source.find("#version"), std::string::npos) << k.path;  // the renderer adds it
         EXPECT_TRUE(shader->blend) << k.path;  // the soft edges rely on blending
 
-        e.ctx.logParams = true;
         k.draw();
         const Material* m = k.material();
         ASSERT_NE(m, nullptr) << k.path;
         int checked = 0;
-        for (const ParamSet& p : e.ctx.paramLog) {
+        for (const auto& p : e.draws.params) {
             if (p.material != m) continue;
             const std::string decl =
                 std::string("uniform ") + GlslType(p.value.type) + " " + std::string(ParamName(p.value.id)) + ";";

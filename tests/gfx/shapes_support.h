@@ -1,6 +1,7 @@
 // Shared by the shape tests: a headless engine whose resource store holds an empty
 // stand-in for every shape shader (so each draw names the shader it used), with the
-// renderer's slots emptied, plus readers for the parameter log and the draw list.
+// renderer's slots emptied and a recorder of what its drawing makes and sets, plus
+// readers for the draw list.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "gfx/gfx.h"
+#include "support/draw_recorder.h"
 #include "support/fixture.h"
 
 namespace shapes_test {
@@ -41,10 +43,7 @@ struct ShapeEngine : testing_support::Engine {
 
     // The names of the parameters set on `material`, in the order of setting.
     std::vector<std::string> ParamOrder(const engine::MaterialHandle& material) const {
-        std::vector<std::string> out;
-        for (const auto& p : ctx.paramLog)
-            if (p.material == material.get()) out.emplace_back(engine::ParamName(p.value.id));
-        return out;
+        return draws.ParamOrder(material.get());
     }
 
     float Float(const engine::DrawCommand& c, std::string_view name) const {
@@ -61,6 +60,8 @@ struct ShapeEngine : testing_support::Engine {
     const engine::ImmediateVertex& VertexOf(const engine::DrawCommand& c, int i) const {
         return ctx.drawList.immediateVertices[c.first + i];
     }
+
+    testing_support::DrawRecorder draws{ctx};
 };
 
 inline std::vector<std::string> Repeat(std::vector<std::string> names, int times) {

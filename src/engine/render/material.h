@@ -56,7 +56,7 @@ public:
 
 private:
     ParamValue& Slot(int id, ParamType type);
-    void Logged(const ParamValue& value);
+    void Observed(const ParamValue& value);  // tells the current context's observer
 
     ShaderHandle shader_;
     std::vector<ParamValue> params_;
