@@ -1,6 +1,8 @@
 // The engine context and the frame.
 #include "engine/context.h"
 
+#include "engine/log.h"
+
 namespace engine {
 
 namespace {
@@ -38,7 +40,7 @@ void Context::RegisterScene(const std::string& name, SceneDefinition definition)
 bool Context::StartSceneNow(const std::string& name) {
     auto it = definitions_.find(name);
     if (it == definitions_.end()) {
-        resources.Warn("no scene named '" + name + "'");
+        Warn("no scene named '" + name + "'");
         return false;
     }
     ScopedContext scope(*this);

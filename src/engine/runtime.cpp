@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/log.h"
 #include "engine/platform/platform.h"
 #include "engine/render/gl_renderer.h"
 
@@ -170,7 +171,7 @@ bool FrameLoop::Open() {
         return false;
     }
     if (!config_.fontPath.empty() && !renderer_.LoadFont(config_.fontPath, &error))
-        ctx_.resources.Warn(error + "; labels will not show");
+        Warn(error + "; labels will not show");
 
     if (!config_.tracePath.empty()) {
         trace_ = std::fopen(config_.tracePath.c_str(), "w");
@@ -188,7 +189,7 @@ bool FrameLoop::Open() {
         deviceAudio_ = platform_.OpenAudio(ctx_.mixer, &error);
         // Silent, yet the music and the voices go on in time: the intro still ends with
         // its music, and voices still fade and end.
-        if (!deviceAudio_) ctx_.resources.Warn("no audio device (" + error + "); the piano is silent");
+        if (!deviceAudio_) Warn("no audio device (" + error + "); the piano is silent");
     }
 
     const std::string& start = config_.startScene.empty() && !ctx_.SceneNames().empty() ? ctx_.SceneNames().front()
@@ -205,7 +206,7 @@ void FrameLoop::Shoot(const std::string& path) {
     if (WritePng(path, renderer_.ScreenWidth(), renderer_.ScreenHeight(), pixels_))
         result_.written.push_back(path);
     else
-        ctx_.resources.Warn("cannot write '" + path + "'");
+        Warn("cannot write '" + path + "'");
 }
 
 void FrameLoop::PullAudio(int n) {
@@ -318,7 +319,7 @@ bool FrameLoop::Frame() {
     } else {
         if (deviceAudio_ && !platform_.AudioRunning()) {
             deviceAudio_ = false;
-            ctx_.resources.Warn("the audio device was lost; the piano is silent");
+            Warn("the audio device was lost; the piano is silent");
         }
         if (!deviceAudio_) {
             // The frame clock's share of audio, the fraction of a sample kept for the next.
@@ -356,12 +357,12 @@ void FrameLoop::Finish() {
     result_.seconds = platform_.Now() - t0_;
     for (const Screenshot& s : config_.screenshots)
         if (s.frame >= ctx_.frame)
-            ctx_.resources.Warn("no screenshot '" + s.path + "': the run ended before frame " + std::to_string(s.frame));
+            Warn("no screenshot '" + s.path + "': the run ended before frame " + std::to_string(s.frame));
     if (wav_.IsOpen()) {
         if (wav_.Close())
             result_.written.push_back(config_.audioOut);
         else
-            ctx_.resources.Warn("cannot write '" + config_.audioOut + "'");
+            Warn("cannot write '" + config_.audioOut + "'");
     }
     if (trace_) {
         ctx_.trace.SetFile(nullptr);

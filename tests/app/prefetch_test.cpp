@@ -13,6 +13,7 @@
 
 #include "app/prefetch.h"
 #include "engine/audio/mixer.h"
+#include "support/warnings.h"
 
 namespace fs = std::filesystem;
 
@@ -90,6 +91,7 @@ struct Program : Root {
 }  // namespace
 
 TEST(Prefetch, TheIntroComesFirstThenPicturesThenClipsAndTheIntroStaysHere) {
+    testing_support::Warnings warnings;
     Program p;
     p.Watch();
     p.prefetch.Plan(p.store, {"Intro/"});
@@ -103,7 +105,7 @@ TEST(Prefetch, TheIntroComesFirstThenPicturesThenClipsAndTheIntroStaysHere) {
     EXPECT_EQ(p.handed, (std::vector<std::string>{"Image/Keyboard/Key0.png", "Instrument/Note 60.wav",
                                                   "Instrument/Note 61.wav"}));
     EXPECT_EQ(p.prefetch.Decoded(), 5);
-    EXPECT_TRUE(p.store.warnings.empty());
+    EXPECT_TRUE(warnings.messages.empty());
 }
 
 TEST(Prefetch, AKeyClipTakenBeforeItIsDecodedPlaysOnceItIs) {
@@ -167,6 +169,7 @@ TEST(Prefetch, DecodersAnswerLaterAndWhatTheyCannotIsDecodedHere) {
 }
 
 TEST(Prefetch, AClipAsWavAndAsOggIsOneItemAndABrokenClipWarnsOnce) {
+    testing_support::Warnings warnings;
     Program p;
     p.Write("Instrument/Note 61.ogg", {'O', 'g', 'g', 'S', 0, 2, 0, 0});  // beside its WAV
     p.Write("Instrument/Note 62.ogg", {'O', 'g', 'g', 'S', 0, 2, 0, 0});  // alone, and broken
@@ -176,8 +179,8 @@ TEST(Prefetch, AClipAsWavAndAsOggIsOneItemAndABrokenClipWarnsOnce) {
     while (!p.prefetch.Done()) p.prefetch.Step(p.store, 1000);
     EXPECT_EQ(p.store.LoadAudioClip("Instrument/Note 61")->frames, 48) << "the WAV, as the store would load it";
     EXPECT_EQ(broken->frames, 0);
-    ASSERT_EQ(p.store.warnings.size(), 1u);
-    EXPECT_NE(p.store.warnings[0].find("Instrument/Note 62"), std::string::npos);
+    ASSERT_EQ(warnings.messages.size(), 1u);
+    EXPECT_NE(warnings.messages[0].find("Instrument/Note 62"), std::string::npos);
 }
 
 TEST(Prefetch, APictureFromADecoderHasTheLevelsTheStoreWouldGiveIt) {
@@ -198,6 +201,7 @@ TEST(Prefetch, APictureFromADecoderHasTheLevelsTheStoreWouldGiveIt) {
         fresh.SetRoot(p.dir.string());
         const engine::TextureHandle expected = fresh.LoadTexture("Image/Menu/Panel");
         ASSERT_EQ(expected->levels.size(), c.levels);
+        testing_support::Warnings warnings;  // from here on: what the prefetch says
 
         // A decoder that answers each file later, as the browser's does.
         std::vector<std::function<void()>> answers;
@@ -222,6 +226,6 @@ TEST(Prefetch, APictureFromADecoderHasTheLevelsTheStoreWouldGiveIt) {
         ASSERT_TRUE(got);
         EXPECT_EQ(got->rgba, expected->rgba);
         EXPECT_EQ(got->levels, expected->levels);
-        EXPECT_EQ(p.store.warnings.size(), c.warnings);
+        EXPECT_EQ(warnings.messages.size(), c.warnings);
     }
 }

@@ -19,6 +19,7 @@
 
 #include "engine/resources/resources.h"
 #include "support/media_files.h"
+#include "support/warnings.h"
 
 using namespace engine;
 using namespace testing_support;
@@ -93,6 +94,7 @@ TEST(Resources, LoadsByPathUnderTheRootAndCaches) {
     root.Write("Instrument/Note.wav", CountingWav(10));
     root.Write("Gfx/Shader/S.glsl",
                Bytes("// a shader\n// @vertex\nvoid main() {}\n// @fragment\n// @blend off\nvoid main() {}\n"));
+    Warnings warnings;
     Resources r;
     ASSERT_TRUE(r.SetRoot(root.dir.string()));
     auto t = r.LoadTexture("Image/Keyboard/Key0");
@@ -114,7 +116,7 @@ TEST(Resources, LoadsByPathUnderTheRootAndCaches) {
     ASSERT_TRUE(s);
     EXPECT_EQ(s->vertexSource, "void main() {}\n");
     EXPECT_FALSE(s->blend);
-    EXPECT_TRUE(r.warnings.empty());
+    EXPECT_TRUE(warnings.messages.empty());
 }
 
 TEST(Resources, AClipIsTheWavFileElseTheOggFile) {
@@ -124,6 +126,7 @@ TEST(Resources, AClipIsTheWavFileElseTheOggFile) {
     root.Write("Both.wav", CountingWav(3));
     root.Write("Both.ogg", OggVorbisFile(tone, 1, 48000));
     root.Write("OnlyOgg.ogg", OggVorbisFile(tone, 1, 48000));
+    Warnings warnings;
     Resources r;
     ASSERT_TRUE(r.SetRoot(root.dir.string()));
     auto both = r.LoadAudioClip("Both");
@@ -132,7 +135,7 @@ TEST(Resources, AClipIsTheWavFileElseTheOggFile) {
     auto ogg = r.LoadAudioClip("OnlyOgg");
     ASSERT_TRUE(ogg);
     EXPECT_EQ(ogg->frames, 4800);
-    EXPECT_TRUE(r.warnings.empty());
+    EXPECT_TRUE(warnings.messages.empty());
 }
 
 // Every file here once crashed the program, hung it, took a gigabyte, or was taken
@@ -187,6 +190,7 @@ TEST(Resources, BrokenFilesGiveAnEmptyHandleAndOneWarningNamingThePath) {
         {"too-wide.png", Texture, PngFile(tooWide, rawRow), "8193 x 1 pixels"},
         {"one-line.glsl", Shader, Bytes("// @vertex // @fragment\nvoid main() {}\n"), "no '// @fragment' line"},
     };
+    Warnings warnings;
     Resources r;
     ASSERT_TRUE(r.SetRoot(root.dir.string()));
     for (auto& c : cases) {
@@ -197,17 +201,17 @@ TEST(Resources, BrokenFilesGiveAnEmptyHandleAndOneWarningNamingThePath) {
                  : c.kind == Clip    ? (bool)r.LoadAudioClip(path)
                                      : (bool)r.LoadShader(path);
         };
-        size_t before = r.warnings.size();
+        size_t before = warnings.messages.size();
         EXPECT_FALSE(load()) << c.file;
-        ASSERT_EQ(r.warnings.size(), before + 1) << c.file;
-        EXPECT_NE(r.warnings.back().find("'" + path + "'"), std::string::npos) << r.warnings.back();
-        EXPECT_NE(r.warnings.back().find(c.reason), std::string::npos) << r.warnings.back();
+        ASSERT_EQ(warnings.messages.size(), before + 1) << c.file;
+        EXPECT_NE(warnings.messages.back().find("'" + path + "'"), std::string::npos) << warnings.messages.back();
+        EXPECT_NE(warnings.messages.back().find(c.reason), std::string::npos) << warnings.messages.back();
         EXPECT_FALSE(load()) << c.file;
-        EXPECT_EQ(r.warnings.size(), before + 1) << "asking again does not warn again: " << c.file;
+        EXPECT_EQ(warnings.messages.size(), before + 1) << "asking again does not warn again: " << c.file;
     }
     EXPECT_FALSE(r.LoadTexture("Image/Nowhere"));
-    EXPECT_NE(r.warnings.back().find("'Image/Nowhere'"), std::string::npos);
-    EXPECT_NE(r.warnings.back().find("does not exist"), std::string::npos) << r.warnings.back();
+    EXPECT_NE(warnings.messages.back().find("'Image/Nowhere'"), std::string::npos);
+    EXPECT_NE(warnings.messages.back().find("does not exist"), std::string::npos) << warnings.messages.back();
 }
 
 // What is not a regular file of a sane size is refused before anything is read: a
@@ -222,19 +226,20 @@ TEST(Resources, OnlyRegularFilesOfBoundedSizeAreRead) {
         std::ofstream big(root.dir / "Big.png", std::ios::binary);  // sparse: takes no disk
     }
     fs::resize_file(root.dir / "Big.png", kMaxTextureFileBytes + 1);
+    Warnings warnings;
     Resources r;
     ASSERT_TRUE(r.SetRoot(root.dir.string()));
     const std::pair<const char*, const char*> textures[] = {
         {"Image/Folder", "is a directory"}, {"Pipe", "is not a regular file"}, {"Big", "is larger than 64 MiB"}};
     for (auto [path, reason] : textures) {
         EXPECT_FALSE(r.LoadTexture(path)) << path;
-        ASSERT_FALSE(r.warnings.empty());
-        EXPECT_NE(r.warnings.back().find(std::string("'") + path + "'"), std::string::npos) << r.warnings.back();
-        EXPECT_NE(r.warnings.back().find(reason), std::string::npos) << r.warnings.back();
+        ASSERT_FALSE(warnings.messages.empty());
+        EXPECT_NE(warnings.messages.back().find(std::string("'") + path + "'"), std::string::npos) << warnings.messages.back();
+        EXPECT_NE(warnings.messages.back().find(reason), std::string::npos) << warnings.messages.back();
     }
     EXPECT_FALSE(r.LoadAudioClip("Clip"));
-    EXPECT_NE(r.warnings.back().find("is a directory"), std::string::npos) << r.warnings.back();
-    EXPECT_EQ(r.warnings.size(), 4u);
+    EXPECT_NE(warnings.messages.back().find("is a directory"), std::string::npos) << warnings.messages.back();
+    EXPECT_EQ(warnings.messages.size(), 4u);
 
     std::vector<uint8_t> bytes;
     std::string why;

@@ -146,5 +146,8 @@ TEST_F(ProgramRun, TabLeavesTheIntroAndEscapeQuits) {
     ASSERT_TRUE(wav);
     EXPECT_EQ(wav->frames, 150 * wav->sampleRate / 60);
     EXPECT_FALSE(fs::exists(At("late.png")));
-    EXPECT_NE(Err().find("the run ended before frame 200"), std::string::npos) << Err();
+    // Warned on stderr in the program's own words, one line.
+    const std::string warning =
+        "tonvale: warning: no screenshot '" + At("late.png") + "': the run ended before frame 200\n";
+    EXPECT_NE(Err().find(warning), std::string::npos) << Err();
 }

@@ -13,6 +13,7 @@
 
 #include "engine/context.h"
 #include "support/gpu.h"
+#include "support/warnings.h"
 #include "engine/render/gl_renderer.h"
 
 using namespace engine;
@@ -524,6 +525,7 @@ protected:
         });
     }
     std::filesystem::path root_;
+    testing_support::Warnings warnings_;
 };
 
 TEST_F(DeferredPictures, AreReadAtLoadAndDecodedAsTheyGoUpWithTheirChains) {
@@ -558,7 +560,7 @@ TEST_F(DeferredPictures, AreReadAtLoadAndDecodedAsTheyGoUpWithTheirChains) {
         Expect(At(16, 29), 255, 0, 0, (where + ", bottom of level 0").c_str());
         Expect(At(48, 8), 0, 255, 0, (where + ", level 1").c_str());
         for (int i = 0; i < 6; ++i) EXPECT_NEAR(At(i * 8 + 4, 52).r, i * 40, 1) << where << ", picture " << i;
-        EXPECT_TRUE(ctx_->resources.warnings.empty());
+        EXPECT_TRUE(warnings_.messages.empty());
     }
 }
 
@@ -580,7 +582,7 @@ TEST_F(DeferredPictures, AFileThatOnlyLooksRightIsLeftEmptyAndDrawnWhite) {
     Render();
     Expect(At(8, 8), 255, 0, 0, "the good picture");
     Expect(At(24, 8), 255, 255, 255, "the broken one");
-    ASSERT_EQ(ctx_->resources.warnings.size(), 2u);
+    ASSERT_EQ(warnings_.messages.size(), 2u);
 }
 
 TEST_F(GlRendererTest, AnOpaquePlainWhiteBackgroundIsAClearOfTheSameBytes) {

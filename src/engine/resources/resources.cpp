@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <condition_variable>
 #include <filesystem>
@@ -18,6 +17,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "engine/log.h"
 
 namespace engine {
 
@@ -83,11 +84,6 @@ std::string Resources::DefaultRoot() {
     if (n <= 0) return "assets";
     buf[n] = 0;
     return (std::filesystem::path(buf).parent_path() / "assets").string();
-}
-
-void Resources::Warn(std::string message) {
-    std::fprintf(stderr, "tonvale: warning: %s\n", message.c_str());
-    warnings.push_back(std::move(message));
 }
 
 template <class H, class F>
