@@ -30,17 +30,6 @@ struct ShapeEngine : testing_support::Engine {
     }
     ~ShapeEngine() { Ostra::GFX::ResetSlots(); }
 
-    const engine::Shader* ShaderAt(const char* path) { return ctx.resources.LoadShader(path).get(); }
-
-    // The draw commands made with the shader of `path`, in order.
-    std::vector<const engine::DrawCommand*> DrawsWith(const char* path) {
-        std::vector<const engine::DrawCommand*> out;
-        const engine::Shader* s = ShaderAt(path);
-        for (const auto& c : ctx.drawList.commands)
-            if (c.shader == s) out.push_back(&c);
-        return out;
-    }
-
     // The names of the parameters set on `material`, in the order of setting.
     std::vector<std::string> ParamOrder(const engine::MaterialHandle& material) const {
         return draws.ParamOrder(material.get());

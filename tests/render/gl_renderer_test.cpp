@@ -9,9 +9,9 @@
 #include <memory>
 
 #include <stb_image_write.h>
-#include <unistd.h>
 
 #include "engine/context.h"
+#include "support/files.h"
 #include "support/gpu.h"
 #include "support/warnings.h"
 #include "engine/render/gl_renderer.h"
@@ -118,11 +118,6 @@ void main() { o_Color = v_Color * Color; }
 testing_support::OffscreenGpu GlRendererTest::gpu_;
 GlRenderer* GlRendererTest::renderer_ = nullptr;
 std::string GlRendererTest::setupError_;
-
-std::string Slurp(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 const Pixel kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
 
@@ -499,14 +494,8 @@ class DeferredPictures : public GlRendererTest {
 protected:
     void SetUp() override {
         GlRendererTest::SetUp();
-        root_ = std::filesystem::temp_directory_path() / ("tonvale-deferred-" + std::to_string(getpid()));
-        std::filesystem::create_directories(root_);
-        ctx_->resources.SetRoot(root_.string());
+        ctx_->resources.SetRoot(root_.Dir().string());
         ctx_->resources.deferTextureDecoding = true;
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(root_);
-        GlRendererTest::TearDown();
     }
     // A PNG of w x h in one colour (top half `top` when given), top row first.
     void Write(const std::string& name, int w, int h, Pixel c, Pixel top) {
@@ -524,7 +513,7 @@ protected:
             ctx_->resources.DecodeTextures(list, use);
         });
     }
-    std::filesystem::path root_;
+    testing_support::TempDir root_;
     testing_support::Warnings warnings_;
 };
 
@@ -533,7 +522,7 @@ TEST_F(DeferredPictures, AreReadAtLoadAndDecodedAsTheyGoUpWithTheirChains) {
         ctx_ = std::make_unique<Context>();
         ctx_->screenWidth = kW, ctx_->screenHeight = kH;
         SetCurrent(ctx_.get());
-        ctx_->resources.SetRoot(root_.string());
+        ctx_->resources.SetRoot(root_.Dir().string());
         ctx_->resources.deferTextureDecoding = true;
         ctx_->resources.decodeThreads = threads;
         // Level 0 red below and blue above; its chain green, then down to 1 x 1 white.
@@ -568,7 +557,7 @@ TEST_F(DeferredPictures, AFileThatOnlyLooksRightIsLeftEmptyAndDrawnWhite) {
     Write("Good", 16, 16, kRed, kRed);
     // A truncated PNG: its header names a size, its pixels are gone.
     Write("Broken", 16, 16, kGreen, kGreen);
-    std::string bytes = Slurp(root_ / "Broken.png");
+    std::string bytes = testing_support::Slurp(root_ / "Broken.png");
     std::ofstream(root_ / "Broken.png", std::ios::binary) << bytes.substr(0, 40);
     // A chain level of the wrong size is refused at load, as without deferral.
     Write("Good@1", 4, 4, kGreen, kGreen);

@@ -63,6 +63,15 @@ public:
     engine::SceneObject* Find(const std::string& name) { return ctx.ActiveScene()->Find(name); }
     // The draw list of the last frame's repaint pass.
     const engine::DrawList& Draws() const { return ctx.drawList; }
+    const engine::Shader* ShaderAt(const char* path) { return ctx.resources.LoadShader(path).get(); }
+    // The draw commands made with the shader of `path`, in order.
+    std::vector<const engine::DrawCommand*> DrawsWith(const char* path) {
+        std::vector<const engine::DrawCommand*> out;
+        const engine::Shader* s = ShaderAt(path);
+        for (const auto& c : ctx.drawList.commands)
+            if (c.shader == s) out.push_back(&c);
+        return out;
+    }
 
     engine::Context ctx;
     std::vector<engine::PointerEvent> events;
