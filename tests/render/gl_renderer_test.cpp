@@ -12,7 +12,7 @@
 
 #include "engine/context.h"
 #include "support/files.h"
-#include "support/gpu.h"
+#include "support/gpu_suite.h"
 #include "support/warnings.h"
 #include "engine/render/gl_renderer.h"
 
@@ -26,19 +26,11 @@ struct Pixel {
     int r, g, b, a;
 };
 
-// One offscreen context for the whole suite: making a context is the slow part.
-class GlRendererTest : public ::testing::Test {
+class GlRendererTest : public testing_support::GpuSuite<kW, kH> {
 protected:
-    static void SetUpTestSuite() {
-        renderer_ = gpu_.Open(kW, kH);
-        setupError_ = gpu_.Error();
-    }
-    static void TearDownTestSuite() {
-        gpu_.Close();
-        renderer_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(setupError_.empty()) << setupError_;
+        GpuSuite::SetUp();
+        if (HasFatalFailure()) return;
         ctx_ = std::make_unique<Context>();
         ctx_->screenWidth = kW;
         ctx_->screenHeight = kH;
@@ -49,13 +41,12 @@ protected:
 
     // Renders what the context recorded (outside a GUI pass every draw records).
     void Render() {
-        renderer_->Render(ctx_->drawList);
-        renderer_->ReadScreen(pixels_);
+        RenderAndRead(ctx_->drawList);
         ctx_->drawList.Clear();
     }
     // x, y from the top-left.
     Pixel At(int x, int y) const {
-        const uint8_t* p = &pixels_[((size_t)y * kW + x) * 4];
+        const uint8_t* p = PixelAt(x, y);
         return {p[0], p[1], p[2], p[3]};
     }
     static void Expect(Pixel p, int r, int g, int b, const char* where) {
@@ -108,16 +99,8 @@ void main() { o_Color = v_Color * Color; }
         g.End();
     }
 
-    static testing_support::OffscreenGpu gpu_;
-    static GlRenderer* renderer_;
-    static std::string setupError_;
     std::unique_ptr<Context> ctx_;
-    std::vector<uint8_t> pixels_;
 };
-
-testing_support::OffscreenGpu GlRendererTest::gpu_;
-GlRenderer* GlRendererTest::renderer_ = nullptr;
-std::string GlRendererTest::setupError_;
 
 const Pixel kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
 
@@ -263,9 +246,9 @@ TEST_F(GlRendererTest, ConsecutiveGuiDrawsOnOnePictureArrayShareADrawCall) {
         EXPECT_EQ(renderer_->Stats().guiDraws, 200);
         // Batching and packing change the number of calls, never the picture.
         if (reference[c.runs].empty())
-            reference[c.runs] = pixels_;
+            reference[c.runs] = pixels;
         else
-            EXPECT_EQ(pixels_, reference[c.runs]) << c.prepared << c.runs << c.batching;
+            EXPECT_EQ(pixels, reference[c.runs]) << c.prepared << c.runs << c.batching;
     }
     // A draw of another kind in between ends the batch.
     renderer_->SetBatching(true);
@@ -494,6 +477,7 @@ class DeferredPictures : public GlRendererTest {
 protected:
     void SetUp() override {
         GlRendererTest::SetUp();
+        if (HasFatalFailure()) return;
         ctx_->resources.SetRoot(root_.Dir().string());
         ctx_->resources.deferTextureDecoding = true;
     }
@@ -598,9 +582,9 @@ TEST_F(GlRendererTest, AnOpaquePlainWhiteBackgroundIsAClearOfTheSameBytes) {
             Render();
             EXPECT_EQ(renderer_->Stats().clears, 1 + (plain ? c.clears : 0)) << plain;
             if (plain)
-                EXPECT_EQ(pixels_, drawn) << "tint " << c.tint.r << ", " << c.tint.a;
+                EXPECT_EQ(pixels, drawn) << "tint " << c.tint.r << ", " << c.tint.a;
             else
-                drawn = pixels_;
+                drawn = pixels;
         }
     }
     ctx_->gui.color = {1, 1, 1, 1};
