@@ -307,7 +307,6 @@ TEST(RendererCore, DataTexturesAreOneRowOfTheirValues) {
     EXPECT_EQ(GFX::CreateTextureFromArray(values, 1)->rgba, (std::vector<uint8_t>{0x10, 0x20, 0x30, 0xFF}));
 }
 
-using shapes_test::GlslType;
 using shapes_test::SourceShader;
 
 // Each shader of these shapes parses into its two sections, leaves the version line to
@@ -341,14 +340,6 @@ TEST(CircleShaders, DeclareEveryParameterTheirShapeSets) {
         EXPECT_NE(shader->fragmentSource.find("out vec4"), std::string::npos);
         EXPECT_EQ(shader->blend, k.blend);
         k.draw();
-        int checked = 0;
-        for (const auto& p : e.draws.params) {
-            if (p.material != k.material->get()) continue;
-            const std::string decl =
-                std::string("uniform ") + GlslType(p.value.type) + " " + std::string(ParamName(p.value.id)) + ";";
-            EXPECT_NE(source.find(decl), std::string::npos) << "lacks " << decl;
-            ++checked;
-        }
-        EXPECT_GT(checked, 0);
+        shapes_test::ExpectEveryParameterDeclared(e, k.material->get(), source);
     }
 }

@@ -78,4 +78,19 @@ inline const char* GlslType(engine::ParamType t) {
     return "?";
 }
 
+// Every parameter that the recorded draws set on `material` is declared in `source` as a
+// uniform of the matching type, and there was at least one.
+inline void ExpectEveryParameterDeclared(const ShapeEngine& e, const engine::Material* material,
+                                         const std::string& source) {
+    int checked = 0;
+    for (const auto& p : e.draws.params) {
+        if (p.material != material) continue;
+        const std::string decl =
+            std::string("uniform ") + GlslType(p.value.type) + " " + std::string(engine::ParamName(p.value.id)) + ";";
+        EXPECT_NE(source.find(decl), std::string::npos) << "lacks " << decl;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
 }  // namespace shapes_test

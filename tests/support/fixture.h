@@ -83,6 +83,13 @@ public:
     std::vector<float> block;
 };
 
+// The mixer's next `frames` stereo frames, interleaved, pulled in one call.
+inline std::vector<float> MixFrames(engine::Mixer& mixer, int frames) {
+    std::vector<float> out((size_t)frames * 2);
+    mixer.Mix(out.data(), frames);
+    return out;
+}
+
 // A clip of `frames` stereo frames of a constant level, for voices in logic tests.
 inline engine::AudioClipHandle ConstantClip(int64_t frames, int16_t level = 8000, int rate = 48000) {
     auto c = std::make_shared<engine::AudioClip>();

@@ -67,22 +67,21 @@ void Material::SetFloat(std::string_view name, float value) {
     Observed(p);
 }
 
-void Material::SetVector(std::string_view name, Vec4 value) {
-    ParamValue& p = Slot(ParamId(name), ParamType::Vector);
-    p.v[0] = value.x;
-    p.v[1] = value.y;
-    p.v[2] = value.z;
-    p.v[3] = value.w;
+void Material::SetFour(std::string_view name, ParamType type, float a, float b, float c, float d) {
+    ParamValue& p = Slot(ParamId(name), type);
+    p.v[0] = a;
+    p.v[1] = b;
+    p.v[2] = c;
+    p.v[3] = d;
     Observed(p);
 }
 
+void Material::SetVector(std::string_view name, Vec4 value) {
+    SetFour(name, ParamType::Vector, value.x, value.y, value.z, value.w);
+}
+
 void Material::SetColor(std::string_view name, Color value) {
-    ParamValue& p = Slot(ParamId(name), ParamType::Color);
-    p.v[0] = value.r;
-    p.v[1] = value.g;
-    p.v[2] = value.b;
-    p.v[3] = value.a;
-    Observed(p);
+    SetFour(name, ParamType::Color, value.r, value.g, value.b, value.a);
 }
 
 void Material::SetMatrix(std::string_view name, const Mat4& value) {

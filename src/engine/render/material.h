@@ -56,6 +56,7 @@ public:
 
 private:
     ParamValue& Slot(int id, ParamType type);
+    void SetFour(std::string_view name, ParamType type, float a, float b, float c, float d);  // vector, colour
     void Observed(const ParamValue& value);  // tells the current context's observer
 
     ShaderHandle shader_;
