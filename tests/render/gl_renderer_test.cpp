@@ -15,6 +15,7 @@
 #include "support/gpu_suite.h"
 #include "support/warnings.h"
 #include "engine/render/gl_renderer.h"
+#include "engine/render/vertex_colour_stage.h"
 
 using namespace engine;
 
@@ -70,15 +71,7 @@ protected:
     }
 
     static ShaderHandle ColorShader(bool blend) {
-        auto s = ParseShader(std::string(blend ? "" : "// @blend off\n") + R"(// @vertex
-in vec3 a_Position;
-in vec4 a_Color;
-uniform mat4 u_ModelView;
-uniform mat4 u_Projection;
-uniform mat4 u_Model;
-out vec4 v_Color;
-void main() { v_Color = a_Color; gl_Position = u_Projection * u_ModelView * u_Model * vec4(a_Position, 1.0); }
-// @fragment
+        auto s = ParseShader(std::string(blend ? "" : "// @blend off\n") + "// @vertex\n" + kVertexColourStage + R"(// @fragment
 in vec4 v_Color;
 uniform vec4 Color;
 out vec4 o_Color;
