@@ -158,13 +158,7 @@ public:
                 if (!wanted.count(it->texture.get())) continue;
                 if (it->state == Job::Working) underWay = true;
                 if (it->state != Job::Queued) continue;
-                it->state = Job::Working;
-                ++busy_;
-                lock.unlock();
-                DecodedPicture d;
-                DecodePending(*it->texture, d);
-                lock.lock();
-                it->decoded = std::move(d);
+                DecodeUnlocked(*it, lock);
                 return Finish(it, out);
             }
             if (!underWay) return nullptr;
@@ -178,6 +172,18 @@ private:
         enum { Queued, Working, Done } state;
         DecodedPicture decoded;
     };
+
+    // Decodes a queued job, letting go of the lock meanwhile; the job counts as one of
+    // the `ahead` until it is taken.
+    void DecodeUnlocked(Job& job, std::unique_lock<std::mutex>& lock) {
+        job.state = Job::Working;
+        ++busy_;
+        lock.unlock();
+        DecodedPicture d;
+        DecodePending(*job.texture, d);
+        lock.lock();
+        job.decoded = std::move(d);
+    }
 
     Texture* Finish(std::list<Job>::iterator it, DecodedPicture& out) {
         Texture* t = it->texture.get();
@@ -200,13 +206,7 @@ private:
                 return next != jobs_.end();
             });
             if (stop_) return;
-            next->state = Job::Working;
-            ++busy_;
-            lock.unlock();
-            DecodedPicture d;
-            DecodePending(*next->texture, d);
-            lock.lock();
-            next->decoded = std::move(d);
+            DecodeUnlocked(*next, lock);
             next->state = Job::Done;
             changed_.notify_all();
         }
