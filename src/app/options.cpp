@@ -114,7 +114,26 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
             return false;
         };
 
-        if (arg == "--headless") {
+        // The options that name a scene, a file or a folder: any value but an empty one.
+        struct Named {
+            const char* name;
+            std::string Options::*field;
+            const char* expected;
+        };
+        static const Named kNamed[] = {
+            {"--scene", &Options::scene, "a scene name"}, {"--assets", &Options::assets, "a directory"},
+            {"--script", &Options::script, "a file"},     {"--audio-out", &Options::audioOut, "a file"},
+            {"--trace", &Options::trace, "a file"},       {"--demo", &Options::demo, "a directory"},
+        };
+        const Named* named = nullptr;
+        for (const Named& n : kNamed)
+            if (arg == n.name) named = &n;
+
+        if (named) {
+            if (!need()) return false;
+            if (value.empty()) return bad(named->expected);
+            o.*(named->field) = value;
+        } else if (arg == "--headless") {
             if (!flag(o.headless)) return false;
         } else if (arg == "--help" || arg == "-h") {
             if (!flag(o.help)) return false;
@@ -130,18 +149,6 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
         } else if (arg == "--frames") {
             if (!need()) return false;
             if (!ParseInt(value, o.frames) || o.frames < 0) return bad("a frame count of 0 or more");
-        } else if (arg == "--scene") {
-            if (!need()) return false;
-            if (value.empty()) return bad("a scene name");
-            o.scene = value;
-        } else if (arg == "--assets") {
-            if (!need()) return false;
-            if (value.empty()) return bad("a directory");
-            o.assets = value;
-        } else if (arg == "--script") {
-            if (!need()) return false;
-            if (value.empty()) return bad("a file");
-            o.script = value;
         } else if (arg == "--screenshot") {
             if (!need()) return false;
             auto colon = value.find(':');
@@ -151,18 +158,6 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
                 return bad("FRAME:PATH, such as 300:frame.png");
             s.path = value.substr(colon + 1);
             o.screenshots.push_back(s);
-        } else if (arg == "--audio-out") {
-            if (!need()) return false;
-            if (value.empty()) return bad("a file");
-            o.audioOut = value;
-        } else if (arg == "--trace") {
-            if (!need()) return false;
-            if (value.empty()) return bad("a file");
-            o.trace = value;
-        } else if (arg == "--demo") {
-            if (!need()) return false;
-            if (value.empty()) return bad("a directory");
-            o.demo = value;
         } else if (arg.rfind("-", 0) == 0) {
             error = "unknown option " + Quoted(arg) + " (see --help)";
             return false;

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 
+#include "engine/log.h"
+
 namespace app {
 
 namespace fs = std::filesystem;
@@ -89,8 +91,8 @@ void Prefetch::Store(engine::Resources& resources, const Item& item, engine::Tex
     for (size_t k = 0; k < levels.size(); ++k) {
         const int w = std::max(1, picture->width >> (k + 1)), h = std::max(1, picture->height >> (k + 1));
         if (!levels[k] || levels[k]->width != w || levels[k]->height != h) {
-            resources.Warn("mip level " + std::to_string(k + 1) + " of '" + item.path +
-                           "' is not half the size of the one before");
+            engine::Warn("mip level " + std::to_string(k + 1) + " of '" + item.path +
+                         "' is not half the size of the one before");
             picture->levels.clear();
             break;
         }
@@ -106,7 +108,7 @@ void Prefetch::Store(engine::Resources& resources, const Item& item, engine::Aud
         return;
     }
     if (!clip) {
-        resources.Warn("cannot load audio clip '" + item.path + "'");
+        engine::Warn("cannot load audio clip '" + item.path + "'");
         return;
     }
     // The frame count last: until it is set the clip stays empty to a voice.

@@ -1,6 +1,8 @@
 // The engine context and the frame.
 #include "engine/context.h"
 
+#include "engine/log.h"
+
 namespace engine {
 
 namespace {
@@ -19,13 +21,15 @@ Context::~Context() {
 }
 
 MaterialHandle Context::MakeMaterial(const ShaderHandle& shader) {
-    ++materialsCreated;
-    return std::make_shared<Material>(shader);
+    auto material = std::make_shared<Material>(shader);
+    if (drawObserver) drawObserver->MaterialMade(*material);
+    return material;
 }
 
 MeshHandle Context::MakeMesh() {
-    ++meshesCreated;
-    return std::make_shared<Mesh>();
+    auto mesh = std::make_shared<Mesh>();
+    if (drawObserver) drawObserver->MeshMade(*mesh);
+    return mesh;
 }
 
 void Context::RegisterScene(const std::string& name, SceneDefinition definition) {
@@ -36,7 +40,7 @@ void Context::RegisterScene(const std::string& name, SceneDefinition definition)
 bool Context::StartSceneNow(const std::string& name) {
     auto it = definitions_.find(name);
     if (it == definitions_.end()) {
-        resources.Warn("no scene named '" + name + "'");
+        Warn("no scene named '" + name + "'");
         return false;
     }
     ScopedContext scope(*this);

@@ -18,6 +18,7 @@
 
 #include "engine/frame_pacer.h"
 #include "engine/input_policy.h"
+#include "engine/log.h"
 #include "engine/output_file.h"
 #include "engine/platform/platform.h"
 #include "engine/render/gl_renderer.h"
@@ -134,7 +135,7 @@ bool FrameLoop::Open() {
         return false;
     }
     if (!config_.fontPath.empty() && !renderer_.LoadFont(config_.fontPath, &error))
-        ctx_.resources.Warn(error + "; labels will not show");
+        Warn(error + "; labels will not show");
 
     if (!config_.tracePath.empty() && !ctx_.trace.Open(config_.tracePath, &result_.error)) return false;
     // The WAV is written from the frame loop's own pulls: a device's callback does no I/O.
@@ -146,7 +147,7 @@ bool FrameLoop::Open() {
         deviceAudio_ = platform_.OpenAudio(ctx_.mixer, &error);
         // Silent, yet the music and the voices go on in time: the intro still ends with
         // its music, and voices still fade and end.
-        if (!deviceAudio_) ctx_.resources.Warn("no audio device (" + error + "); the piano is silent");
+        if (!deviceAudio_) Warn("no audio device (" + error + "); the piano is silent");
     }
 
     const std::string& start = config_.startScene.empty() && !ctx_.SceneNames().empty() ? ctx_.SceneNames().front()
@@ -270,7 +271,7 @@ bool FrameLoop::Frame() {
         // may go on pulling, and the mixer has one consumer at a time.
         platform_.CloseAudio();
         deviceAudio_ = false;
-        ctx_.resources.Warn("the audio device was lost; the piano is silent");
+        Warn("the audio device was lost; the piano is silent");
     }
     if (!deviceAudio_) PullAudio(AudioShare());
     if (drew) platform_.Present();
@@ -292,7 +293,7 @@ void FrameLoop::Finish() {
     result_.seconds = WallSeconds() - t0_;
     for (const Screenshot& s : config_.screenshots)
         if (s.frame >= ctx_.frame)
-            ctx_.resources.Warn("no screenshot '" + s.path + "': the run ended before frame " + std::to_string(s.frame));
+            Warn("no screenshot '" + s.path + "': the run ended before frame " + std::to_string(s.frame));
     // Each file is finished on its own: a full disk for the WAV still lets the trace close.
     if (wav_.IsOpen()) {
         if (wav_.Close())

@@ -99,8 +99,7 @@ TEST(FarPointers, ScriptedFarOffPositionsRunCleanly) {
         {"locked drags past the integer range", "160x100",
          "2 down 9 48\n3 up 9 48\n5 down 80 90\n6 move 2.1e9 90\n7 move -2.1e9 -2.1e9\n8 move 2.1e9 2.1e9\n9 up 2.1e9 90\n"},
     };
-    const fs::path dir = fs::path(testing::TempDir()) / ("tonvale-far-pointers-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const testing_support::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path script = dir / "script.txt";
@@ -110,5 +109,4 @@ TEST(FarPointers, ScriptedFarOffPositionsRunCleanly) {
             dir / "out.txt", dir / "err.txt");
         EXPECT_EQ(status, 0) << testing_support::Slurp(dir / "err.txt");
     }
-    fs::remove_all(dir);
 }

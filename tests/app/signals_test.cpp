@@ -39,9 +39,7 @@ TEST(Signals, EndAHeadlessRunAtOnceWithItsFilesComplete) {
     } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}};
     for (const Case& c : cases) {
         SCOPED_TRACE(strsignal(c.signal));
-        const fs::path dir = fs::path(testing::TempDir()) / ("tonvale-signal-" + std::to_string(getpid()) + "-" + std::to_string(c.signal));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        const testing_support::TempDir dir(std::to_string(c.signal));
         const std::string wav = (dir / "out.wav").string(), trace = (dir / "trace.jsonl").string();
         std::vector<std::string> args = {TONVALE_PROGRAM, "--headless", "--size", "320x200", "--frames", "1000000",
                                          "--audio-out", wav, "--trace", trace};
@@ -80,6 +78,5 @@ TEST(Signals, EndAHeadlessRunAtOnceWithItsFilesComplete) {
         const std::string t = testing_support::Slurp(trace);
         ASSERT_FALSE(t.empty());
         EXPECT_EQ(t.back(), '\n');
-        fs::remove_all(dir);
     }
 }

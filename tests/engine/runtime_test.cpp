@@ -14,6 +14,7 @@
 #include "keyboard/keyboard.h"
 #include "sheetmusic/sheetmusic.h"
 #include "support/scripted_window.h"
+#include "support/warnings.h"
 
 using namespace engine;
 
@@ -36,9 +37,10 @@ int GameSceneFrame(RunConfig config, Platform& platform, std::vector<std::string
             r.stop = true;
         }
     };
+    testing_support::Warnings said;
     RunResult result;
     EXPECT_TRUE(engine::Run(ctx, config, result)) << result.error;
-    if (warnings) *warnings = ctx.resources.warnings;
+    if (warnings) *warnings = said.messages;
     return loaded;
 }
 

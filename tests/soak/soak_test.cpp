@@ -23,6 +23,7 @@
 #include "engine/runtime.h"
 #include "keyboard/keyboard.h"
 #include "support/scripted_window.h"
+#include "support/warnings.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -258,7 +259,7 @@ TEST(Soak, LostFingerReleasesAndALostSoundDeviceLockNothingOut) {
     window.loseAudioAt = frames / 2;
 
     int worstPool = 0, keysDown = -1, voicesLeft = -1, missedPresses = 0;
-    std::vector<std::string> warnings;
+    testing_support::Warnings said;
     {
         Context ctx;
         app::RegisterScenes(ctx);
@@ -287,7 +288,6 @@ TEST(Soak, LostFingerReleasesAndALostSoundDeviceLockNothingOut) {
         };
         RunResult result;
         ASSERT_TRUE(engine::Run(ctx, config, result)) << result.error;
-        warnings = ctx.resources.warnings;
     }
     EXPECT_LE(worstPool, 17);
     EXPECT_EQ(voicesLeft, 0);
@@ -295,8 +295,8 @@ TEST(Soak, LostFingerReleasesAndALostSoundDeviceLockNothingOut) {
     EXPECT_EQ(missedPresses, 0);
     EXPECT_EQ(window.audioClosedAt, frames / 2 + 1);
     EXPECT_EQ(window.PullsAfterLoss(), 0);
-    ASSERT_FALSE(warnings.empty());
-    EXPECT_NE(warnings.back().find("lost"), std::string::npos) << warnings.back();
+    ASSERT_FALSE(said.messages.empty());
+    EXPECT_NE(said.messages.back().find("lost"), std::string::npos) << said.messages.back();
 
     // The last tenth of the session, long after the table would have filled with fingers
     // whose releases never came, still strikes keys.

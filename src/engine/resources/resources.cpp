@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <condition_variable>
 #include <filesystem>
@@ -18,6 +17,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "engine/log.h"
 
 namespace engine {
 
@@ -83,11 +84,6 @@ std::string Resources::DefaultRoot() {
     if (n <= 0) return "assets";
     buf[n] = 0;
     return (std::filesystem::path(buf).parent_path() / "assets").string();
-}
-
-void Resources::Warn(std::string message) {
-    std::fprintf(stderr, "tonvale: warning: %s\n", message.c_str());
-    warnings.push_back(std::move(message));
 }
 
 template <class H, class F>
@@ -162,13 +158,7 @@ public:
                 if (!wanted.count(it->texture.get())) continue;
                 if (it->state == Job::Working) underWay = true;
                 if (it->state != Job::Queued) continue;
-                it->state = Job::Working;
-                ++busy_;
-                lock.unlock();
-                DecodedPicture d;
-                DecodePending(*it->texture, d);
-                lock.lock();
-                it->decoded = std::move(d);
+                DecodeUnlocked(*it, lock);
                 return Finish(it, out);
             }
             if (!underWay) return nullptr;
@@ -182,6 +172,18 @@ private:
         enum { Queued, Working, Done } state;
         DecodedPicture decoded;
     };
+
+    // Decodes a queued job, letting go of the lock meanwhile; the job counts as one of
+    // the `ahead` until it is taken.
+    void DecodeUnlocked(Job& job, std::unique_lock<std::mutex>& lock) {
+        job.state = Job::Working;
+        ++busy_;
+        lock.unlock();
+        DecodedPicture d;
+        DecodePending(*job.texture, d);
+        lock.lock();
+        job.decoded = std::move(d);
+    }
 
     Texture* Finish(std::list<Job>::iterator it, DecodedPicture& out) {
         Texture* t = it->texture.get();
@@ -204,13 +206,7 @@ private:
                 return next != jobs_.end();
             });
             if (stop_) return;
-            next->state = Job::Working;
-            ++busy_;
-            lock.unlock();
-            DecodedPicture d;
-            DecodePending(*next->texture, d);
-            lock.lock();
-            next->decoded = std::move(d);
+            DecodeUnlocked(*next, lock);
             next->state = Job::Done;
             changed_.notify_all();
         }

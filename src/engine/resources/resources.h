@@ -1,7 +1,8 @@
 // The resource store: textures, audio clips and shaders by the system's paths (such as
 // "Image/Keyboard/Key0"), mapped to files under one asset root. A missing or broken file
 // gives an empty handle and one warning naming the path and what is wrong. Loaded
-// resources are kept for the whole run, so a second load of a path is a lookup.
+// resources are kept for the whole run, so a second load of a path is a lookup. Warnings
+// go out through the program's log channel (engine/log.h).
 //
 // Everything here reads files that may be damaged or hostile, so it opens only regular
 // files, caps every size before allocating, and decodes only the formats that the game
@@ -109,10 +110,6 @@ public:
 
     // Texture made from data: width x height, RGBA8 rows bottom first, all opaque white.
     static TextureHandle CreateTexture(int width, int height);
-
-    // Warnings go to stderr and to this list (tests read it).
-    std::vector<std::string> warnings;
-    void Warn(std::string message);
 
     // The root that the program uses when none is given: the environment variable
     // TONVALE_ASSETS, else "assets" next to the executable.
