@@ -14,6 +14,8 @@
 //   surface: the process's CPU time over that wall time, in cores.
 #include <benchmark/benchmark.h>
 
+#include "alloc_counter.h"
+
 #include <GLES3/gl3.h>
 #include <sys/resource.h>
 
@@ -132,8 +134,9 @@ static void BM_BusyGameFrameRepaint(benchmark::State& state) {
 BENCHMARK(BM_BusyGameFrameRepaint)->Arg(0)->Arg(1)->ArgName("opaque")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // The time is that of a tap's drawn frames alone (their per-frame work, rendering and
-// finish); reports "frames_drawn" per tap, and "cycle_ms" and "cycle_cpu_ms", the wall and
-// the process's CPU time of the tap's fifteen frames.
+// finish); reports "frames_drawn" per tap, "cycle_ms" and "cycle_cpu_ms", the wall and
+// the process's CPU time of the tap's fifteen frames, and "allocs_per_tap", the heap
+// allocations made in them.
 static void BM_TapFrames(benchmark::State& state) {
     const bool window = state.range(0) != 0, whole = state.range(1) != 0;
     GameOnGpu g;
@@ -143,6 +146,8 @@ static void BM_TapFrames(benchmark::State& state) {
     double cycles = 0;
     std::vector<DrawCommand> last = g.ctx->drawList.commands;
     const double cpu0 = ProcessCpuSeconds();
+    bench::g_allocations = 0;
+    bench::g_counting = true;
     for (auto _ : state) {
         double drawing = 0;
         const Clock::time_point start = Clock::now();
@@ -159,7 +164,9 @@ static void BM_TapFrames(benchmark::State& state) {
         cycles += Seconds(start, Clock::now());
         state.SetIterationTime(drawing);
     }
+    bench::g_counting = false;
     const double taps = (double)state.iterations();
+    state.counters["allocs_per_tap"] = (double)bench::g_allocations / taps;
     state.counters["frames_drawn"] = frames / taps;
     state.counters["cycle_ms"] = cycles / taps * 1000;
     state.counters["cycle_cpu_ms"] = (ProcessCpuSeconds() - cpu0) / taps * 1000;

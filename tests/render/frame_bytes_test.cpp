@@ -87,22 +87,22 @@ Session Script() {
 
 class FrameBytes : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { partial_ = gpu_.Open(kW2, kH2); }
+    static void SetUpTestSuite() { renderer_ = gpu_.Open(kW2, kH2); }
     static void TearDownTestSuite() {
         gpu_.Close();
-        partial_ = nullptr;
+        renderer_ = nullptr;
     }
     void SetUp() override {
         if (!fs::is_directory(TONVALE_BUILD_ASSET_DIR)) GTEST_SKIP() << "no generated assets";
-        ASSERT_NE(partial_, nullptr) << gpu_.Error();
+        ASSERT_NE(renderer_, nullptr) << gpu_.Error();
     }
 
     static testing_support::OffscreenGpu gpu_;
-    static GlRenderer* partial_;
+    static GlRenderer* renderer_;
 };
 
 testing_support::OffscreenGpu FrameBytes::gpu_;
-GlRenderer* FrameBytes::partial_ = nullptr;
+GlRenderer* FrameBytes::renderer_ = nullptr;
 
 // What a frame looks like on a screen that does not keep its pixels: read from it.
 std::vector<uint8_t> ReadFramebuffer(unsigned framebuffer, int w, int h) {
@@ -134,7 +134,7 @@ TEST_F(FrameBytes, APartialRedrawEqualsAFullRepaintInEveryFrameOfAScriptedSessio
     ASSERT_TRUE(full.Init(gpu_.Gles(), &error)) << error;
     ASSERT_TRUE(window.Init(gpu_.Gles(), &error)) << error;
     // Each uploads the store's pictures itself.
-    for (GlRenderer* r : {partial_, &full, &window}) r->SetDropPixels(false);
+    for (GlRenderer* r : {renderer_, &full, &window}) r->SetDropPixels(false);
 
     Context ctx;
     ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
@@ -157,23 +157,23 @@ TEST_F(FrameBytes, APartialRedrawEqualsAFullRepaintInEveryFrameOfAScriptedSessio
             for (const Session::Event& e : it->second) events.push_back({e.kind, e.x * w / 1600, e.y * h / 1000, e.id});
         ctx.RunFrame(events);
         ctx.mixer.Mix(audio.data(), 800);
-        partial_->UseOffscreenScreen(w, h);
+        renderer_->UseOffscreenScreen(w, h);
         full.UseOffscreenScreen(w, h);
         window.SetScreenTarget(0, w, h);
         if (ctx.resources.TextureCount() != prepared) {
-            for (GlRenderer* r : {partial_, &full, &window}) r->PrepareTextures(ctx.resources.LoadedTextures());
+            for (GlRenderer* r : {renderer_, &full, &window}) r->PrepareTextures(ctx.resources.LoadedTextures());
             prepared = ctx.resources.TextureCount();
         }
-        const bool drew = partial_->Render(ctx.drawList);
+        const bool drew = renderer_->Render(ctx.drawList);
         const bool windowDrew = window.Render(ctx.drawList);
         ASSERT_TRUE(full.Render(ctx.drawList, true));
         ASSERT_EQ(drew, windowDrew) << "frame " << f;
         skipped += !drew;
-        partialFrames += partial_->Stats().partial;
-        partial_->ReadScreen(a);
+        partialFrames += renderer_->Stats().partial;
+        renderer_->ReadScreen(a);
         full.ReadScreen(b);
         window.ReadScreen(c);
-        ASSERT_EQ(FirstDifference(a, b, w), "") << "frame " << f << ", drawn in " << partial_->Stats().rects
+        ASSERT_EQ(FirstDifference(a, b, w), "") << "frame " << f << ", drawn in " << renderer_->Stats().rects
                                                 << " rectangles";
         ASSERT_EQ(FirstDifference(c, b, w), "") << "frame " << f << ", for a window";
         if (windowDrew) {
@@ -195,13 +195,13 @@ TEST_F(FrameBytes, ATapRedrawsLittleOfTheScreen) {
     app::RegisterScenes(ctx);
     ctx.screenWidth = 1280, ctx.screenHeight = 800;
     ctx.StartSceneNow(app::kGameScene);
-    partial_->UseOffscreenScreen(1280, 800);
+    renderer_->UseOffscreenScreen(1280, 800);
     ctx.RunFrame(std::vector<PointerEvent>{});
-    partial_->PrepareTextures(ctx.resources.LoadedTextures());
-    ASSERT_TRUE(partial_->Render(ctx.drawList));
-    EXPECT_FALSE(partial_->Stats().partial) << "new pictures: drawn whole";
+    renderer_->PrepareTextures(ctx.resources.LoadedTextures());
+    ASSERT_TRUE(renderer_->Render(ctx.drawList));
+    EXPECT_FALSE(renderer_->Stats().partial) << "new pictures: drawn whole";
     ctx.RunFrame(std::vector<PointerEvent>{});
-    ASSERT_FALSE(partial_->Render(ctx.drawList));
+    ASSERT_FALSE(renderer_->Render(ctx.drawList));
     const float x = WhiteKeyX(9) * 0.8f, y = kWhiteY * 0.8f;
     long worst = 0;
     int drawn = 0;
@@ -210,17 +210,17 @@ TEST_F(FrameBytes, ATapRedrawsLittleOfTheScreen) {
         if (f == 0) events.push_back({PointerEvent::Down, x, y, 0});
         if (f == 8) events.push_back({PointerEvent::Up, x, y, 0});
         ctx.RunFrame(events);
-        if (!partial_->Render(ctx.drawList)) continue;
+        if (!renderer_->Render(ctx.drawList)) continue;
         ++drawn;
-        EXPECT_TRUE(partial_->Stats().partial) << "frame " << f;
-        worst = std::max(worst, partial_->Stats().pixels);
+        EXPECT_TRUE(renderer_->Stats().partial) << "frame " << f;
+        worst = std::max(worst, renderer_->Stats().pixels);
     }
     EXPECT_GE(drawn, 3) << "the press, the release and the key's return";
     // The key (107 x 440 units), its label and the note on the staff: under a tenth.
     EXPECT_LT(worst, 1280L * 800 / 10);
     EXPECT_GT(worst, 0);
     ctx.RunFrame(std::vector<PointerEvent>{});
-    EXPECT_FALSE(partial_->Render(ctx.drawList)) << "at rest again";
+    EXPECT_FALSE(renderer_->Render(ctx.drawList)) << "at rest again";
 }
 
 // A key held down, 22 notes on the staff (ledger lines and sharps among them) and the
@@ -238,17 +238,17 @@ TEST_F(FrameBytes, OpaqueDrawsWithoutBlendingGiveTheSameBytes) {
     ctx.RunFrame({{PointerEvent::Down, 1500, 97, 1}});
     ctx.RunFrame({{PointerEvent::Up, 1500, 97, 1}, {PointerEvent::Down, 300, 850, 0}});
     for (int i = 0; i < 5; ++i) ctx.RunFrame(std::vector<PointerEvent>{});
-    partial_->UseOffscreenScreen(1600, 1000);
-    partial_->PrepareTextures(ctx.resources.LoadedTextures());
+    renderer_->UseOffscreenScreen(1600, 1000);
+    renderer_->PrepareTextures(ctx.resources.LoadedTextures());
     std::vector<uint8_t> opaque, blended;
-    ASSERT_TRUE(partial_->Render(ctx.drawList, true));
-    const int calls = partial_->DrawCalls();
-    partial_->ReadScreen(opaque);
-    partial_->SetOpaqueDraws(false);
-    ASSERT_TRUE(partial_->Render(ctx.drawList, true));
-    const int blendedCalls = partial_->DrawCalls();
-    partial_->ReadScreen(blended);
-    partial_->SetOpaqueDraws(true);
+    ASSERT_TRUE(renderer_->Render(ctx.drawList, true));
+    const int calls = renderer_->DrawCalls();
+    renderer_->ReadScreen(opaque);
+    renderer_->SetOpaqueDraws(false);
+    ASSERT_TRUE(renderer_->Render(ctx.drawList, true));
+    const int blendedCalls = renderer_->DrawCalls();
+    renderer_->ReadScreen(blended);
+    renderer_->SetOpaqueDraws(true);
     EXPECT_EQ(FirstDifference(opaque, blended, 1600), "");
     // Runs of opaque pictures (the leather, the staff's lines, the keys) are draw calls of
     // their own: without blending some were drawn, and not quad by quad.

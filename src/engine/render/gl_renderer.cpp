@@ -149,8 +149,6 @@ void GlRenderer::SetOpaqueDraws(bool on) {
     impl_->gui.SetOpaqueDraws(on);
 }
 
-void GlRenderer::RedrawAll() { impl_->last.Forget(); }
-
 unsigned GlRenderer::FrameTarget() {
     Impl& d = *impl_;
     if (ownScreen_ || screenW_ <= 0 || screenH_ <= 0) return screenFbo_;
@@ -169,13 +167,17 @@ bool GlRenderer::Render(const DrawList& list, bool force) {
     const GLuint target = FrameTarget();
     const int w = screenW_, h = screenH_;
     const FrameSurface surface{target, w, h, batching_, opaqueDraws_};
-    const FrameDamage& damage = d.last.Compare(list, surface, [&](const DrawList& l, const DrawCommand& c) {
-        return c.type == CommandType::Label ? d.gui.LabelPixels(l, c, w, h)
+    // One reference captured, so that the comparison's callback is not allocated.
+    const struct {
+        gl::GuiBatcher& gui;
+        int w, h;
+    } on{d.gui, w, h};
+    const FrameDamage& damage = d.last.Compare(list, surface, [&on](const DrawList& l, const DrawCommand& c) {
+        return c.type == CommandType::Label ? on.gui.LabelPixels(l, c, on.w, on.h)
                : c.color.a == 0.0f          ? PixelRect{}  // skipped below
-                                            : PixelsOf(c.rect, w, h);
+                                            : PixelsOf(c.rect, on.w, on.h);
     });
-    FrameDamage::Kind kind = damage.kind;
-    if (force || (kind == FrameDamage::Kind::Rects && !partial_)) kind = FrameDamage::Kind::Full;
+    const FrameDamage::Kind kind = force ? FrameDamage::Kind::Full : damage.kind;
     if (kind == FrameDamage::Kind::None) return false;
     ++s.frame;
     if (s.frame % 120 == 0) d.cache.Evict();

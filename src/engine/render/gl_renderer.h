@@ -80,19 +80,16 @@ public:
     // draws, the clear and the commands are done only within the pixels those draws
     // cover in either frame, to the same bytes. `force` draws everything (a screenshot).
     bool Render(const DrawList& list, bool force = false);
-    // The next frame is drawn whole, whatever it is (the target's pixels were lost).
-    void RedrawAll();
 
     // Reads the last frame drawn: RGBA8, top row first (as image files store it).
     void ReadScreen(std::vector<uint8_t>& rgbaTopFirst);
     int ScreenWidth() const { return screenW_; }
     int ScreenHeight() const { return screenH_; }
 
-    // Batching, opaque draws without blending and drawing only what changed can each be
-    // switched off to measure what they save; none changes a pixel.
+    // Batching and opaque draws without blending can each be switched off to measure
+    // what they save; neither changes a pixel.
     void SetBatching(bool on) { batching_ = on; }
     void SetOpaqueDraws(bool on);
-    void SetPartialRedraws(bool on) { partial_ = on; }
     const RenderStats& Stats() const { return stats_; }
     int DrawCalls() const { return stats_.drawCalls; }
 
@@ -114,7 +111,6 @@ private:
     int screenW_ = 0, screenH_ = 0;
     bool batching_ = true;
     bool opaqueDraws_ = true;
-    bool partial_ = true;
     bool dropPixels_ = true;
     bool ownScreen_ = false;  // the screen is the renderer's own target
     RenderStats stats_;
