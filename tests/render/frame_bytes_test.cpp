@@ -181,10 +181,13 @@ TEST_F(FrameBytes, APartialRedrawEqualsAFullRepaintInEveryFrameOfAScriptedSessio
         }
     }
     window.SetScreenTarget(0, 1, 1);
-    // Not vacuous: most frames changed in part, and frames at rest were not drawn.
+    // Not vacuous: most frames changed in part, frames at rest were not drawn, and the
+    // staff filled and moved on.
     std::printf("%d frames: %d drawn in part, %d not drawn\n", session.end + 1, partialFrames, skipped);
     EXPECT_GT(partialFrames, 100);
     EXPECT_GT(skipped, 20);
+    const auto* sheet = ctx.ActiveScene()->Find("SheetMusic")->GetComponent<Tonvale::SHEETMUSIC>();
+    EXPECT_GT((int)sheet->SheetList.size(), Tonvale::SHEETMUSIC::kVisibleNotes);
 }
 
 // The frames of one tap at 1600 x 1000 (the press, the key's travel, the release and its
