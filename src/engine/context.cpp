@@ -44,7 +44,9 @@ bool Context::StartSceneNow(const std::string& name) {
         return false;
     }
     ScopedContext scope(*this);
+    dropEndedScenes_ = dropEndedScenes_ || scene_ != nullptr;
     scene_.reset();  // the old scene and all its objects end first
+    resources.SetScene(++sceneSerial_);
     scene_ = std::make_unique<Scene>(*this, name);
     // Logged before the definition runs, so that what the new scene starts follows it.
     if (trace.Enabled()) trace.SceneLoaded(frame, name);
@@ -95,6 +97,12 @@ void Context::RunFrame(const FrameInput& in) {
 
     if (scene_) {
         scene_->StartPending();
+        // The new scene has loaded what it needs, and the last frame of the old one is
+        // gone with the draw list: what only the old one used can go.
+        if (dropEndedScenes_) {
+            dropEndedScenes_ = false;
+            resources.DropTexturesOfEndedScenes();
+        }
         scene_->UpdateAll();
         for (int i = 0; i < queuedCount; ++i) {
             RunPass(GuiEventKind::Arrange, queued[i].position);

@@ -70,6 +70,8 @@ private:
     std::vector<std::string> order_;
     std::unique_ptr<Scene> scene_;
     std::string pendingScene_;
+    uint64_t sceneSerial_ = 0;      // the scenes started so far
+    bool dropEndedScenes_ = false;  // a scene ended: its textures go once the next has started
     FrameInput frameInput_;  // reused by the pointer-only RunFrame
 };
 

@@ -107,7 +107,7 @@ private:
     std::vector<uint8_t> pixels_;
     std::vector<float> audio_;
     size_t scriptAt_ = 0;
-    size_t preparedTextures_ = 0;  // textures of the store already handed to the renderer
+    uint64_t preparedTextures_ = 0;  // the store's texture generation last handed to the renderer
     double t0_ = 0, last_ = 0;
     bool opened_ = false;
     bool finished_ = false;
@@ -248,12 +248,12 @@ bool FrameLoop::Frame() {
         renderer_.SetScreenTarget(0, w, h);
     // Pictures loaded in this frame (a scene's first) go up before it is drawn, so that no
     // later frame waits for an upload.
-    if (ctx_.resources.TextureCount() != preparedTextures_) {
+    if (ctx_.resources.TextureGeneration() != preparedTextures_) {
         // Decoded on a few threads as their turn to go up comes (see Open).
         renderer_.PrepareTextures(ctx_.resources.LoadedTextures(), [this](const auto& textures, const auto& use) {
             ctx_.resources.DecodeTextures(textures, use);
         });
-        preparedTextures_ = ctx_.resources.TextureCount();
+        preparedTextures_ = ctx_.resources.TextureGeneration();
     }
     bool shot = !requests.screenshot.empty();
     for (const Screenshot& s : config_.screenshots) shot = shot || s.frame == frame;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -101,6 +102,36 @@ TEST(Resources, LoadsByPathUnderTheRootAndCaches) {
     ASSERT_TRUE(s);
     EXPECT_EQ(s->vertexSource, "void main() {}\n");
     EXPECT_FALSE(s->blend);
+    EXPECT_TRUE(warnings.messages.empty());
+}
+
+// Once a scene has ended, the textures that only it loaded and that nothing holds go;
+// one held elsewhere, one the next scene loaded too and one that no scene has loaded
+// yet (put into the store ahead of need) stay. One that went is read again when asked.
+TEST(Resources, AnEndedScenesTexturesGoUnlessHeldOrLoadedAgain) {
+    Warnings warnings;
+    TempDir root;
+    for (const char* name : {"Only", "Held", "Both", "Ahead"}) root.Write(std::string(name) + ".png", RedGreenPng());
+    Resources r;
+    ASSERT_TRUE(r.SetRoot(root.Dir().string()));
+    r.Provide("Ahead", DecodeImage(RedGreenPng()));
+    r.SetScene(1);
+    std::weak_ptr<Texture> only = r.LoadTexture("Only");
+    const uint64_t onlyUid = only.lock()->uid;
+    TextureHandle held = r.LoadTexture("Held");
+    r.LoadTexture("Both");
+    r.SetScene(2);
+    r.LoadTexture("Both");
+    const uint64_t before = r.TextureGeneration();
+    r.DropTexturesOfEndedScenes();
+    EXPECT_TRUE(only.expired());
+    std::vector<std::string> left;
+    for (const TextureHandle& t : r.LoadedTextures()) left.push_back(t->path);
+    EXPECT_EQ(left, (std::vector<std::string>{"Ahead", "Both", "Held"}));
+    EXPECT_NE(r.TextureGeneration(), before);
+    TextureHandle again = r.LoadTexture("Only");
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->uid, onlyUid);
     EXPECT_TRUE(warnings.messages.empty());
 }
 
@@ -313,14 +344,16 @@ TEST(AudioDecoder, OggVorbisMonoAndStereoGiveTheEncodedSignal) {
 }
 
 // Every PNG colour type and bit depth, written here, comes out as 8-bit RGBA with the
-// bottom row first.
+// bottom row first; the picture is opaque exactly when its file has neither an alpha
+// channel nor a transparent colour, as the header and the chunks before the pixels say.
 TEST(ImageDecoder, EveryPngColourTypeGivesItsPixels) {
     auto chunk = [](const char* type, std::vector<uint8_t> body) {
         std::vector<uint8_t> b;
         PutPngChunk(b, type, body);
         return b;
     };
-    std::vector<uint8_t> palette = chunk("PLTE", {255, 0, 0, 0, 0, 255});
+    const std::vector<uint8_t> opaquePalette = chunk("PLTE", {255, 0, 0, 0, 0, 255});
+    std::vector<uint8_t> palette = opaquePalette;
     const std::vector<uint8_t> transparency = chunk("tRNS", {128});
     palette.insert(palette.end(), transparency.begin(), transparency.end());
     struct Case {
@@ -328,23 +361,27 @@ TEST(ImageDecoder, EveryPngColourTypeGivesItsPixels) {
         std::vector<uint8_t> file;
         int width, height;
         std::vector<uint8_t> topRowFirst;  // RGBA
+        bool opaque;
     } cases[] = {
         {"RGBA", RgbaPng(2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}), 2, 2,
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
-        {"RGB", PngFile(PngHeader{2, 1, 8, 2}, {0, 10, 20, 30, 40, 50, 60}), 2, 1, {10, 20, 30, 255, 40, 50, 60, 255}},
-        {"grey", PngFile(PngHeader{2, 1, 8, 0}, {0, 0, 200}), 2, 1, {0, 0, 0, 255, 200, 200, 200, 255}},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, false},
+        {"RGB", PngFile(PngHeader{2, 1, 8, 2}, {0, 10, 20, 30, 40, 50, 60}), 2, 1, {10, 20, 30, 255, 40, 50, 60, 255}, true},
+        {"RGB with a transparent colour", PngFile(PngHeader{2, 1, 8, 2}, {0, 10, 20, 30, 40, 50, 60}, chunk("tRNS", {0, 10, 0, 20, 0, 30})),
+         2, 1, {10, 20, 30, 0, 40, 50, 60, 255}, false},
+        {"grey", PngFile(PngHeader{2, 1, 8, 0}, {0, 0, 200}), 2, 1, {0, 0, 0, 255, 200, 200, 200, 255}, true},
         {"16-bit grey", PngFile(PngHeader{2, 2, 16, 0}, {0, 0x00, 0x00, 0xFF, 0xFF, 0, 0x80, 0x80, 0x12, 0x34}), 2, 2,
-         {0, 0, 0, 255, 255, 255, 255, 255, 128, 128, 128, 255, 18, 18, 18, 255}},
-        {"grey and alpha", PngFile(PngHeader{1, 1, 8, 4}, {0, 90, 30}), 1, 1, {90, 90, 90, 30}},
+         {0, 0, 0, 255, 255, 255, 255, 255, 128, 128, 128, 255, 18, 18, 18, 255}, true},
+        {"grey and alpha", PngFile(PngHeader{1, 1, 8, 4}, {0, 90, 30}), 1, 1, {90, 90, 90, 30}, false},
         {"16-bit RGBA", PngFile(PngHeader{1, 1, 16, 6}, {0, 0xFF, 0xFF, 0x80, 0x80, 0, 0, 0xFF, 0xFF}), 1, 1,
-         {255, 128, 0, 255}},
+         {255, 128, 0, 255}, false},
         {"palette with transparency", PngFile(PngHeader{2, 1, 8, 3}, {0, 1, 0}, palette), 2, 1,
-         {0, 0, 255, 255, 255, 0, 0, 128}},
+         {0, 0, 255, 255, 255, 0, 0, 128}, false},
+        {"palette", PngFile(PngHeader{2, 1, 8, 3}, {0, 1, 0}, opaquePalette), 2, 1, {0, 0, 255, 255, 255, 0, 0, 255}, true},
         {"2-bit grey", PngFile(PngHeader{4, 1, 2, 0}, {0, 0b00011011}), 4, 1,
-         {0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 255, 255, 255, 255, 255}},
+         {0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 255, 255, 255, 255, 255}, true},
         // Adam7 of 2 x 2: pass 1 has (0, 0), pass 6 has (1, 0), pass 7 the second row.
         {"interlaced", PngFile(PngHeader{2, 2, 8, 6, 1}, {0, 1, 1, 1, 255, 0, 2, 2, 2, 255, 0, 3, 3, 3, 255, 4, 4, 4, 255}),
-         2, 2, {1, 1, 1, 255, 2, 2, 2, 255, 3, 3, 3, 255, 4, 4, 4, 255}},
+         2, 2, {1, 1, 1, 255, 2, 2, 2, 255, 3, 3, 3, 255, 4, 4, 4, 255}, false},
     };
     for (const Case& c : cases) {
         std::string why;
@@ -352,6 +389,11 @@ TEST(ImageDecoder, EveryPngColourTypeGivesItsPixels) {
         ASSERT_TRUE(t) << c.name << ": " << why;
         ASSERT_EQ(t->width, c.width) << c.name;
         ASSERT_EQ(t->height, c.height) << c.name;
+        EXPECT_EQ(t->opaque, c.opaque) << c.name;
+        EXPECT_EQ(ImageIsOpaque(c.file), c.opaque) << c.name;
+        // Cut before its pixels, a file says nothing is opaque.
+        const size_t pixels = std::string_view((const char*)c.file.data(), c.file.size()).find("IDAT") - 4;
+        EXPECT_FALSE(ImageIsOpaque(std::span(c.file).first(pixels))) << c.name;
         std::vector<uint8_t> topFirst;
         for (int y = c.height - 1; y >= 0; --y)
             topFirst.insert(topFirst.end(), t->rgba.begin() + (size_t)y * c.width * 4,

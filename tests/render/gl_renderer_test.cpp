@@ -40,9 +40,10 @@ protected:
     }
     void TearDown() override { SetCurrent(nullptr); }
 
-    // Renders what the context recorded (outside a GUI pass every draw records).
-    void Render() {
-        RenderAndRead(ctx_->drawList);
+    // Renders what the context recorded (outside a GUI pass every draw records); `whole`
+    // draws everything, in one pass, even where the last frame's pixels could stay.
+    void Render(bool whole = false) {
+        RenderAndRead(ctx_->drawList, whole);
         ctx_->drawList.Clear();
     }
     // x, y from the top-left.
@@ -127,6 +128,38 @@ TEST_F(GlRendererTest, TintMultipliesTextureColourAndAlpha) {
     Expect(At(31, 15), 255, 255, 255, "inside, bottom-right texel");
     Expect(At(15, 8), 0, 0, 0, "left of it");
     Expect(At(16, 16), 0, 0, 0, "below it");
+}
+
+// A picture that says it is opaque, under an opaque tint, is written without blending:
+// given one that lies (its texel is half transparent), its colour replaces the red below
+// instead of mixing with it. Any other tint, picture or setting blends.
+TEST_F(GlRendererTest, OpaquePicturesUnderAnOpaqueTintDrawWithoutBlending) {
+    struct Case {
+        const char* name;
+        bool saysOpaque;
+        float tintAlpha;
+        bool opaqueDraws;
+        int red;  // what is left of the red below
+    } cases[] = {
+        {"opaque", true, 1.0f, true, 0},
+        {"tint below 1", true, 0.999f, true, 127},
+        {"a picture with alpha", false, 1.0f, true, 127},
+        {"opaque draws off", true, 1.0f, false, 127},
+    };
+    for (const Case& c : cases) {
+        auto lie = Texels(1, 1, {{0, 255, 0, 128}});
+        lie->opaque = c.saysOpaque;
+        renderer_->SetOpaqueDraws(c.opaqueDraws);
+        ctx_->gui.color = {1, 0, 0, 1};
+        ctx_->gui.DrawTexture(Rect{0, 0, kW, kH}, ctx_->gui.PlainWhite());
+        ctx_->gui.color = {1, 1, 1, c.tintAlpha};
+        ctx_->gui.DrawTexture(Rect{8, 8, 16, 16}, lie);
+        Render();
+        EXPECT_NEAR(At(16, 16).r, c.red, 1) << c.name;
+        EXPECT_EQ(At(2, 2).r, 255) << c.name << ": the red around it";
+    }
+    renderer_->SetOpaqueDraws(true);
+    ctx_->gui.color = {1, 1, 1, 1};
 }
 
 TEST_F(GlRendererTest, TexCoordRectanglesStartBottomLeftAndRepeat) {
@@ -442,7 +475,7 @@ TEST_F(GlRendererTest, PicturesSharingAnArrayKeepEachLevelToThemselves) {
             // beside the picture's edge.
             ctx_->gui.DrawTexture(Rect{0.25f, 0.25f, w, h}, c.t);
             ctx_->gui.DrawTexture(Rect{32, 32, w, h}, c.t == first ? second : first);
-            Render();
+            Render(true);
             EXPECT_EQ(renderer_->DrawCalls(), 1) << "both pictures in one array";
             const std::string where = (c.t == first ? "first, level " : "second, level ") + std::to_string(k);
             const Pixel want = c.colours[k];

@@ -34,6 +34,8 @@ public:
         platform_.reset();
     }
     const std::string& Error() const { return error_; }
+    // For a further renderer on the same context.
+    bool Gles() const { return platform_ && platform_->IsGles(); }
 
 private:
     std::unique_ptr<engine::Platform> platform_;

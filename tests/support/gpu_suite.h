@@ -25,8 +25,9 @@ protected:
     void SetUp() override { ASSERT_NE(renderer_, nullptr) << gpu_.Error(); }
 
     // Renders `list` and reads back the screen as it then is.
-    void RenderAndRead(const engine::DrawList& list) {
-        renderer_->Render(list);
+    // `whole` draws everything, even where the last frame's pixels could stay.
+    void RenderAndRead(const engine::DrawList& list, bool whole = false) {
+        renderer_->Render(list, whole);
         renderer_->ReadScreen(pixels);
         readWidth_ = renderer_->ScreenWidth();
     }

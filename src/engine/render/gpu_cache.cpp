@@ -57,6 +57,7 @@ void GpuCache::Init(bool gles) {
     white_image_ = GuiImage{};
     white_image_.array = NewArray(1, 1, 1, 1);
     white_image_.linear = false;
+    white_image_.opaque = true;
     glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, whiteTexel);
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
@@ -88,10 +89,22 @@ void GpuCache::Evict() {
     DeleteIdle(targets_, state_.frame, false);
     // A GUI picture made when its scene loaded lives as long as its texture; one made on
     // first use goes like the rest.
+    ReleaseOrphans();
     for (auto it = guiImages_.begin(); it != guiImages_.end();) {
         GuiImage& g = it->second;
-        if (g.prepared ? g.owner.expired() : state_.frame - g.lastUsed > kEvictAfterFrames) {
+        if (!g.prepared && state_.frame - g.lastUsed > kEvictAfterFrames) {
             ReleaseImage(g);
+            it = guiImages_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void GpuCache::ReleaseOrphans() {
+    for (auto it = guiImages_.begin(); it != guiImages_.end();) {
+        if (it->second.prepared && it->second.owner.expired()) {
+            ReleaseImage(it->second);
             it = guiImages_.erase(it);
         } else {
             ++it;
@@ -206,6 +219,8 @@ const GuiImage* GpuCache::GuiImageFor(const Texture* t) {
             if (Levels(*t) > 1)
                 for (const std::vector<uint8_t>& l : t->levels) levels.push_back(l.data());
             UploadLevels(g, levels);
+            g.opaqueWhite = OpaqueWhite(t->rgba.data(), t->width, t->height);
+            g.opaque = t->opaque || g.opaqueWhite;
             g.version = t->version;
             ++state_.stats->uploads;
             return &g;
@@ -224,6 +239,7 @@ const GuiImage* GpuCache::GuiImageFor(const Texture* t) {
         PutPicture(k, 0, 0, 0, std::max(1, t->width >> k), std::max(1, t->height >> k), LevelPixels(*t, k), 0, scratch);
     g.linear = t->linearFilter;
     g.opaqueWhite = OpaqueWhite(t->rgba.data(), t->width, t->height);
+    g.opaque = t->opaque || g.opaqueWhite;
     g.levels = levels;
     g.mipmapped = levels > 1;
     g.version = t->version;
@@ -546,6 +562,7 @@ void GpuCache::PrepareGuiImages(const std::vector<TextureHandle>& textures, cons
         UploadLevels(p.image, levels);
         GuiImage g = p.image;
         g.opaqueWhite = OpaqueWhite(levels[0], t.width, t.height);
+        g.opaque = t.opaque || g.opaqueWhite;
         g.mipmapped = g.levels > 1;
         g.version = t.version;
         g.lastUsed = state_.frame;

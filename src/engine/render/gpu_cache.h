@@ -53,6 +53,7 @@ struct GuiImage {
     int levels = 1;                        // levels of the array
     bool linear = true, mipmapped = false;
     bool opaqueWhite = false;  // every texel opaque white (the plain white texture and its like)
+    bool opaque = false;       // no texel is transparent (the texture says so)
     uint32_t version = 0;
     int width = 0, height = 0;
     int lastUsed = 0;
@@ -101,8 +102,15 @@ public:
     GLuint Sampler(const GuiImage& image, Wrap wrap) const;
     GLuint White() const { return white_; }
 
-    // Frees the GPU copies of resources that no frame has drawn for a while.
+    // Frees the GPU copies of resources that no frame has drawn for a while, and those
+    // of ReleaseOrphans.
     void Evict();
+    // Frees the pictures made when their scene loaded whose textures are gone (the
+    // resource store and every scene let them go), with the arrays they leave empty.
+    void ReleaseOrphans();
+    // Whether the texture of this uid has a GUI picture on the GPU, and how many do.
+    bool HasPicture(uint64_t uid) const { return guiImages_.count(uid) > 0; }
+    size_t PictureCount() const { return guiImages_.size(); }
 
 private:
     FrameState& state_;

@@ -227,6 +227,27 @@ Resources::~Resources() = default;
 
 // Each loader fills `why` with the file it tried and what is wrong with it.
 TextureHandle Resources::LoadTexture(std::string_view path) {
+    const size_t before = textures_.size();
+    TextureHandle t = LoadTextureFile(path);
+    if (textures_.size() != before) ++textureGeneration_;
+    if (t) textureScenes_[std::string(path)] = scene_;
+    return t;
+}
+
+void Resources::DropTexturesOfEndedScenes() {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        const auto scene = textureScenes_.find(it->first);
+        if (scene != textureScenes_.end() && scene->second != scene_ && it->second.use_count() == 1) {
+            textureScenes_.erase(scene);
+            it = textures_.erase(it);
+            ++textureGeneration_;
+        } else {
+            ++it;
+        }
+    }
+}
+
+TextureHandle Resources::LoadTextureFile(std::string_view path) {
     return Load(textures_, path, "texture", [&](const std::string& base, std::string& why) -> TextureHandle {
         const std::string file = base + ".png";
         std::vector<uint8_t> bytes;
@@ -245,7 +266,10 @@ TextureHandle Resources::LoadTexture(std::string_view path) {
             return nullptr;
         }
         if (keepTextureFiles) t->file = bytes;
-        if (deferTextureDecoding) t->pendingFiles.push_back(std::move(bytes));
+        if (deferTextureDecoding) {
+            t->opaque = ImageIsOpaque(bytes);
+            t->pendingFiles.push_back(std::move(bytes));
+        }
         // The build's mip chain, "<path>@1.png" and on, each half the size of the last,
         // down to 1 x 1 (so never more levels than the bits of a side).
         for (int k = 1; k < 32 && ReadFile(base + "@" + std::to_string(k) + ".png", bytes, kMaxTextureFileBytes); ++k) {

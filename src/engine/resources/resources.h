@@ -1,8 +1,10 @@
 // The resource store: textures, audio clips and shaders by the system's paths (such as
 // "Image/Keyboard/Key0"), mapped to files under one asset root. A missing or broken file
 // gives an empty handle and one warning naming the path and what is wrong. Loaded
-// resources are kept for the whole run, so a second load of a path is a lookup. Warnings
-// go out through the program's log channel (engine/log.h).
+// resources are kept, so a second load of a path is a lookup; only a texture that an
+// ended scene loaded, that the scene after it did not, and that nothing else holds is let
+// go (and loaded again should that scene come back). Warnings go out through the
+// program's log channel (engine/log.h).
 //
 // Everything here reads files that may be damaged or hostile, so it opens only regular
 // files, caps every size before allocating, and decodes only the formats that the game
@@ -43,6 +45,10 @@ constexpr size_t kMaxShaderFileBytes = 1u << 20;
 TextureHandle DecodeImage(std::span<const uint8_t> bytes, std::string* why = nullptr);  // PNG
 // The size in a PNG file's header, checked as DecodeImage checks it, without decoding.
 bool ReadImageSize(std::span<const uint8_t> bytes, int& width, int& height, std::string* why = nullptr);
+// Whether a PNG file says that none of its pixels is transparent: grey, colour or palette
+// without a transparent colour (no tRNS chunk before the pixels). Read from the chunk
+// headers alone; anything that is not a well-formed PNG says no.
+bool ImageIsOpaque(std::span<const uint8_t> bytes);
 AudioClipHandle DecodeAudio(std::span<const uint8_t> bytes, std::string* why = nullptr);  // WAV or Ogg Vorbis
 // The "// @vertex" and "// @fragment" sections; see shader_source.cpp.
 ShaderHandle ParseShader(std::string_view source, std::string* why = nullptr);
@@ -74,7 +80,11 @@ public:
 
     // Puts a resource into the store under a path, as if loaded from there (tests and
     // generated resources use it).
-    void Provide(std::string_view path, TextureHandle t) { t->path = path; textures_[std::string(path)] = t; }
+    void Provide(std::string_view path, TextureHandle t) {
+        t->path = path;
+        textures_[std::string(path)] = t;
+        ++textureGeneration_;
+    }
     void Provide(std::string_view path, AudioClipHandle c) { c->path = path; clips_[std::string(path)] = c; }
     void Provide(std::string_view path, ShaderHandle s) { s->path = path; shaders_[std::string(path)] = s; }
 
@@ -82,6 +92,17 @@ public:
     // first frame).
     std::vector<TextureHandle> LoadedTextures() const;
     size_t TextureCount() const { return textures_.size(); }
+    // Changes whenever a texture comes into the store or leaves it.
+    uint64_t TextureGeneration() const { return textureGeneration_; }
+
+    // The scene that is loading and running now (the context numbers its scenes as they
+    // start): every texture it loads, or finds in the store, is marked as its own.
+    void SetScene(uint64_t scene) { scene_ = scene; }
+    // Once the next scene has started: lets go of every texture that only ended scenes
+    // loaded and that nothing holds any more (their scenes' objects and frames are gone),
+    // so that its pixels and its GPU copy go. What no scene has loaded yet (put into the
+    // store ahead of need) stays.
+    void DropTexturesOfEndedScenes();
     // Off: LoadTexture decodes a picture at once. On (the run loop), it reads the files,
     // checks their sizes and queues the picture for a few worker threads, which decode at
     // most a few pictures ahead of their upload (while the scene goes on loading its
@@ -116,11 +137,15 @@ public:
     static std::string DefaultRoot();
 
 private:
+    TextureHandle LoadTextureFile(std::string_view path);
     template <class H, class F>
     H Load(std::unordered_map<std::string, H>& cache, std::string_view path, const char* kind, F&& load);
 
     std::string root_;
     std::unordered_map<std::string, TextureHandle> textures_;
+    std::unordered_map<std::string, uint64_t> textureScenes_;  // the last scene that loaded each
+    uint64_t scene_ = 0;
+    uint64_t textureGeneration_ = 0;
     std::unordered_map<std::string, AudioClipHandle> clips_;
     std::unordered_map<std::string, ShaderHandle> shaders_;
     std::unique_ptr<PictureDecodePool> decoder_;  // made by the first deferred load

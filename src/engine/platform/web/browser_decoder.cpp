@@ -79,6 +79,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE uint8_t* tonvale_picture_pixels(int id, int widt
     t->width = width;
     t->height = height;
     t->rgba.resize((size_t)width * height * 4);
+    t->opaque = true;  // only pictures without alpha go to the browser's decoder
     *result = t;
     return t->rgba.data();
 }
