@@ -1,11 +1,13 @@
 // The program in a real window, on an X server of the test's own with a 640 x 360 screen
 // and no sound device: --fullscreen covers the screen, one Escape leaves full screen and
-// a second quits, and F11 takes a window to full screen and back. What the window did is
-// read from the run's screenshots (the size each frame was drawn at) and its trace.
+// a second quits, F11 takes a window to full screen and back, and the missing sound
+// device is told in one line of ours, none of the sound library's. What the window did
+// is read from the run's screenshots (the size each frame was drawn at) and its trace.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -124,6 +126,16 @@ TEST_F(WindowTest, F11TakesAWindowToFullScreenAndBack) {
     // Back in a window, Escape quits at once. (Without a window manager, nothing gives the
     // window its old size back, so the size after full screen tells nothing here.)
     EXPECT_EQ(ShotSize("after.png"), "none");
+}
+
+TEST_F(WindowTest, WithoutASoundDeviceOneLineOfOursSaysSo) {
+    // The program as the user starts it: the intro, the assets next to it.
+    Outcome r = Tonvale({"--size", "320x200", "--frames", "30"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("tonvale: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("no audio device ("), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("); the piano is silent\n"), std::string::npos) << r.err;
 }
 
 }  // namespace

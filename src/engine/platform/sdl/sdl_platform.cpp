@@ -2,7 +2,8 @@
 // where ES is missing, full screen at the display's own size when asked; the mouse,
 // touch, keys by their place, the wheel, focus loss, hiding and minimizing reported as
 // they come; SIGINT, SIGTERM, SIGHUP and SIGQUIT end the run; vsync set up for 60 frames
-// per second; the audio device pulling from the mixer.
+// per second; the audio device pulling from the mixer, or one line of ours when there is
+// none (the sound library's own lines kept quiet).
 #include <SDL.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "engine/platform/native/gl_driver.h"
 #include "engine/platform/native/signals.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/sdl/quiet_alsa.h"
 #include "engine/surface_points.h"
 
 namespace engine {
@@ -228,6 +230,8 @@ bool SdlPlatform::OpenAudio(Mixer& mixer, std::string* error) {
         if (error) *error = SDL_GetError();
         return false;
     }
+    // Without a device, SDL's error is the one the user reads, in our line.
+    QuietAlsa();
     SDL_AudioSpec want{}, have{};
     want.freq = mixer.OutputRate();
     want.format = AUDIO_F32SYS;
