@@ -284,19 +284,14 @@ bool FrameLoop::Frame() {
 }
 
 bool FrameLoop::WindowKeys(const std::vector<KeyEvent>& keys) {
-    // F11 turns full screen on and off. Escape leaves full screen first, and only then
-    // quits, where the backend's Escape may (a page is left, not quit). A held key's
-    // repeats ask nothing: the Escape held down that left full screen does not go on to
-    // quit, nor does a held F11 flicker between the two.
+    // Each key is read against what the window is after the keys before it, as the
+    // backend has it: one that cannot go full screen leaves Escape to quit.
     for (const KeyEvent& k : keys) {
-        if (!k.down || k.repeat) continue;
-        if (k.key == KeyEvent::F11) {
-            SetFullscreen(!platform_.Fullscreen());
-        } else if (k.key == KeyEvent::Escape) {
-            if (platform_.Fullscreen())
-                SetFullscreen(false);
-            else if (traits_.escapeQuits)
-                return false;
+        switch (AskOfWindow(k, platform_.Fullscreen(), traits_.escapeQuits)) {
+            case WindowAsk::Nothing: break;
+            case WindowAsk::Fullscreen: SetFullscreen(true); break;
+            case WindowAsk::Window: SetFullscreen(false); break;
+            case WindowAsk::Quit: return false;
         }
     }
     return true;

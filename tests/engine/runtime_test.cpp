@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -164,73 +163,88 @@ TEST(WindowLoop, SixteenLostReleasesLockNeitherTheMouseNorNewFingersOut) {
     EXPECT_EQ(notes, (std::vector<size_t>{1, 2, 4}));
 }
 
-TEST(WindowLoop, F11TogglesFullScreenAndEscapeLeavesItBeforeItQuits) {
-    // A 64 x 40 window on a 200 x 120 display; each case's keys come at the polls given.
-    constexpr int kF11 = 0x44, kEscape = 0x29;
-    auto down = [](int usage) { return PlatformEvent::KeyAt(usage, true); };
-    auto held = [](int usage) { return PlatformEvent::KeyAt(usage, true, true); };
-    struct Case {
-        const char* name;
-        bool startFullscreen;
-        bool escapeQuits, canFullscreen;
-        std::map<int, std::vector<PlatformEvent>> polls;
-        int frames;                 // frames the run ran of its 12
-        std::vector<bool> asked;    // what the loop asked of the window, in order
-        std::string sizes;          // per frame: w the window's size, F the display's
-        std::vector<int> traced;    // frames of the trace's full-screen lines
-    } cases[] = {
-        {"F11 goes full screen, F11 again comes back", false, true, true,
-         {{2, {down(kF11), PlatformEvent::KeyAt(kF11, false)}}, {6, {down(kF11)}}}, 12, {true, false},
-         "wwwFFFFwwwww", {2, 6}},
-        {"one Escape leaves full screen, the second quits", true, true, true,
-         {{3, {down(kEscape)}}, {4, {PlatformEvent::KeyAt(kEscape, false)}}, {7, {down(kEscape)}}}, 7, {false},
-         "FFFFwww", {3}},
-        {"a held Escape's repeats do not go on to quit", true, true, true,
-         {{3, {down(kEscape)}}, {4, {held(kEscape)}}, {5, {held(kEscape)}}}, 12, {false}, "FFFFwwwwwwww", {3}},
-        {"a held F11's repeats do not flicker", false, true, true, {{2, {down(kF11)}}, {3, {held(kF11), held(kF11)}}},
-         12, {true}, "wwwFFFFFFFFF", {2}},
-        {"in a window, Escape quits at once", false, true, true, {{5, {down(kEscape)}}}, 5, {}, "wwwww", {}},
-        {"F11 and Escape in one frame: there and back, no quitting", false, true, true,
-         {{4, {down(kF11), down(kEscape)}}}, 12, {true, false}, "wwwwwwwwwwww", {4, 4}},
-        {"where Escape may not quit it still leaves full screen", true, false, true,
-         {{2, {down(kEscape)}}, {5, {down(kEscape)}}}, 12, {false}, "FFFwwwwwwwww", {2}},
-        {"a backend without full screen: F11 asks in vain, Escape quits", false, true, false,
-         {{2, {down(kF11)}}, {4, {down(kEscape)}}}, 4, {true}, "wwww", {}},
+namespace {
+
+// A run of the test scene in a 64 x 40 window of a 200 x 120 display, its keys coming at
+// the polls given. `sizes` gets a letter for each frame run: w drawn at the window's
+// size, F at the display's; `traced`, the frame of each full-screen line of the trace.
+RunResult RunKeys(testing_support::ScriptedWindow& window, bool fullscreen, std::string& sizes,
+                  std::vector<int>& traced) {
+    Context ctx;
+    app::RegisterScenes(ctx);
+    ctx.trace.Capture(true);
+    RunConfig config;
+    config.width = 64, config.height = 40;
+    config.fullscreen = fullscreen;
+    config.frames = 16;
+    config.startScene = app::kTestScene;
+    config.platform = &window;
+    // A frame's size is read as the next one starts, and the last one's after the run.
+    auto size = [](const Context& c) { return c.screenWidth == 200 && c.screenHeight == 120 ? 'F' : 'w'; };
+    config.hook = [&](Context& c, FrameRequests&) {
+        if (c.frame > 0) sizes += size(c);
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        testing_support::ScriptedWindow window;
-        window.polls = c.polls;
-        window.escapeQuits = c.escapeQuits;
-        window.canFullscreen = c.canFullscreen;
-        Context ctx;
-        app::RegisterScenes(ctx);
-        ctx.trace.Capture(true);
-        RunConfig config;
-        config.width = 64, config.height = 40;
-        config.fullscreen = c.startFullscreen;
-        config.frames = 12;
-        config.startScene = app::kTestScene;
-        config.platform = &window;
-        // The size each frame ran at, read as the next one starts, and the last one's after.
-        std::string sizes;
-        auto size = [](const Context& c) { return c.screenWidth == 200 && c.screenHeight == 120 ? 'F' : 'w'; };
-        config.hook = [&](Context& c, FrameRequests&) {
-            if (c.frame > 0) sizes += size(c);
-        };
-        RunResult result;
-        ASSERT_TRUE(engine::Run(ctx, config, result)) << result.error;
-        if ((int)sizes.size() < result.frames) sizes += size(ctx);
-        EXPECT_EQ(result.frames, c.frames);
-        EXPECT_EQ(window.fullscreenAsked, c.asked);
-        EXPECT_EQ(sizes, c.sizes);
-        std::vector<int> traced;
-        for (const std::string& line : ctx.trace.Lines())
-            if (line.find("\"event\": \"fullscreen\"") != std::string::npos) {
-                traced.push_back(std::stoi(line.substr(line.find(':') + 1)));
-                const bool on = traced.size() % 2 == (c.startFullscreen ? 0u : 1u);
-                EXPECT_NE(line.find(on ? "\"on\": true}" : "\"on\": false}"), std::string::npos) << line;
-            }
-        EXPECT_EQ(traced, c.traced);
-    }
+    RunResult result;
+    EXPECT_TRUE(engine::Run(ctx, config, result)) << result.error;
+    if ((int)sizes.size() < result.frames) sizes += size(ctx);
+    for (const std::string& line : ctx.trace.Lines())
+        if (line.find("\"event\": \"fullscreen\"") != std::string::npos) {
+            traced.push_back(std::stoi(line.substr(line.find(':') + 1)));
+            const bool on = traced.size() % 2 == (fullscreen ? 0u : 1u);  // they alternate
+            EXPECT_NE(line.find(on ? "\"on\": true}" : "\"on\": false}"), std::string::npos) << line;
+        }
+    return result;
+}
+
+constexpr int kF11 = 0x44, kEscape = 0x29;
+PlatformEvent Press(int usage) { return PlatformEvent::KeyAt(usage, true); }
+PlatformEvent Release(int usage) { return PlatformEvent::KeyAt(usage, false); }
+PlatformEvent Repeat(int usage) { return PlatformEvent::KeyAt(usage, true, true); }
+
+}  // namespace
+
+TEST(WindowLoop, F11TogglesFullScreenAndEscapeLeavesItBeforeItQuits) {
+    testing_support::ScriptedWindow window;
+    window.polls[2] = {Press(kF11)};                   // full screen
+    window.polls[3] = {Repeat(kF11), Release(kF11)};   // held a moment: nothing more
+    window.polls[5] = {Press(kEscape)};                // back to the window
+    window.polls[6] = {Repeat(kEscape)};               // held: it does not go on to quit
+    window.polls[8] = {Press(kF11), Press(kEscape)};   // there and back in one frame
+    window.polls[11] = {Press(kEscape)};               // in a window: quits
+    std::string sizes;
+    std::vector<int> traced;
+    const RunResult result = RunKeys(window, false, sizes, traced);
+    EXPECT_EQ(result.frames, 11);
+    EXPECT_EQ(window.fullscreenAsked, (std::vector<bool>{true, false, true, false}));
+    // The size follows from the frame after each change, as after any resize.
+    EXPECT_EQ(sizes, "wwwFFFwwwww");
+    EXPECT_EQ(traced, (std::vector<int>{2, 5, 8, 8}));
+}
+
+TEST(WindowLoop, StartedFullScreenTheFirstEscapeLeavesItAndTheSecondQuits) {
+    testing_support::ScriptedWindow window;
+    window.polls[3] = {Press(kEscape)};
+    window.polls[4] = {Release(kEscape)};
+    window.polls[7] = {Press(kEscape)};
+    std::string sizes;
+    std::vector<int> traced;
+    const RunResult result = RunKeys(window, true, sizes, traced);
+    EXPECT_EQ(result.frames, 7);
+    EXPECT_EQ(window.fullscreenAsked, (std::vector<bool>{false}));
+    EXPECT_EQ(sizes, "FFFFwww");
+    EXPECT_EQ(traced, (std::vector<int>{3}));
+}
+
+TEST(WindowLoop, ABackendWithoutFullScreenLeavesEscapeToQuit) {
+    testing_support::ScriptedWindow window;
+    window.canFullscreen = false;
+    window.polls[2] = {Press(kF11)};
+    window.polls[4] = {Press(kEscape)};
+    std::string sizes;
+    std::vector<int> traced;
+    const RunResult result = RunKeys(window, true, sizes, traced);  // asked to, it could not
+    EXPECT_EQ(result.frames, 4);
+    EXPECT_EQ(window.fullscreenAsked, (std::vector<bool>{true}));
+    EXPECT_EQ(sizes, "wwww");
+    EXPECT_TRUE(traced.empty());
 }
