@@ -2,8 +2,8 @@
 // where ES is missing, full screen at the display's own size when asked; the mouse,
 // touch, keys by their place, the wheel, focus loss, hiding and minimizing reported as
 // they come; SIGINT, SIGTERM, SIGHUP and SIGQUIT end the run; vsync set up for 60 frames
-// per second; the audio device pulling from the mixer, or one line of ours when there is
-// none (the sound library's own lines kept quiet).
+// per second; the audio device pulling from the mixer, and where none opens, the sound
+// library's own lines kept quiet (the frame loop says so in one line).
 #include <SDL.h>
 
 #include <chrono>
