@@ -48,6 +48,8 @@ public:
     }
     bool IsGles() const override { return surface_->IsGles(); }
     void SurfaceSize(int& w, int& h) const override { surface_->SurfaceSize(w, h); }
+    void SetFullscreen(bool) override {}
+    bool Fullscreen() const override { return false; }
     void Poll(PolledInput& in) override {
         const double now = Now() - t0_;
         while (delivered < pressAt.size() && pressAt[delivered] <= now) {

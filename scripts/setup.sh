@@ -15,13 +15,14 @@ for t in "$@"; do targets+=(--target "$t"); done
 packages=(build-essential cmake pkg-config git libsdl2-dev libstb-dev libgles-dev libegl-dev
           libgl1-mesa-dri libcairo2-dev libsamplerate0-dev libpng-dev libvorbis-dev zlib1g-dev
           googletest libgtest-dev libbenchmark-dev fonts-dejavu-core
-          sox)  # a standard reader of the WAV files the tests make the program write
+          sox    # a standard reader of the WAV files the tests make the program write
+          xvfb)  # an X server of the tests' own, for the program in a real window
 # The web build: the compiler, the tools that make its asset bundle smaller (a palette for
 # the leather, the font cut to the labels' characters), and the browsers of its tests in
-# the three engines phones run (Chromium, Firefox, WebKitGTK), with the X server and the
-# sound server that Firefox and WebKitGTK need even headless.
+# the three engines phones run (Chromium, Firefox, WebKitGTK), with the sound server that
+# Firefox and WebKitGTK need even headless (and the X server above).
 if [ "$preset" = web ]; then
-  packages+=(emscripten pngquant optipng fonttools chromium firefox-esr webkit2gtk-driver xvfb xauth pulseaudio)
+  packages+=(emscripten pngquant optipng fonttools chromium firefox-esr webkit2gtk-driver xauth pulseaudio)
 fi
 # The fuzzers are built with clang and its libFuzzer runtime.
 if [ "$preset" = fuzz ]; then packages+=(clang libclang-rt-14-dev); fi

@@ -10,8 +10,9 @@ if [ "$preset" = asan ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   # GCC 12's LeakSanitizer follows glibc's dynamic TLS through its own __tls_get_addr
   # hook, which crashes its end-of-process check with Debian 12's later glibc updates
-  # (2.36-9+deb12u15); the check then goes by the threads' static TLS and stacks.
-  export LSAN_OPTIONS="intercept_tls_get_addr=0"
+  # (2.36-9+deb12u15); the check then goes by the threads' static TLS and stacks. Its
+  # suppressions stay off stderr, which the tests count lines of.
+  export LSAN_OPTIONS="intercept_tls_get_addr=0:suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 fi
 if [ "$preset" = tsan ]; then
   # The first race fails its test; the programs the tests run inherit the options.

@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     }
     config.width = o.width;
     config.height = o.height;
+    config.fullscreen = o.fullscreen;
     config.frames = o.frames >= 0 ? o.frames : o.headless ? kHeadlessFrames : -1;
     config.startScene = o.scene;
     config.screenshots = o.screenshots;

@@ -65,19 +65,30 @@ std::string Quoted(std::string_view s) {
 std::string HelpText() {
     return "usage: tonvale [options]\n"
            "  --headless               run without a window: offscreen rendering, no audio device\n"
+           "  --fullscreen             start full screen (the display's size); F11 turns it on and off\n"
            "  --size WxH               window or framebuffer size in pixels (default 1600x1000 headless, the desktop's size otherwise)\n"
            "  --frames N               stop after N frames (default 600 headless, until the window closes otherwise)\n"
            "  --scene NAME             start in the scene NAME (default: the intro)\n"
            "  --assets DIR             asset root (default: $TONVALE_ASSETS, else 'assets' next to the program)\n"
            "  --script FILE            input by frame, one event a line, '#' comments: 'FRAME down|move|up X Y [FINGER]' in window\n"
            "                           pixels (FINGER 1 to 10; none: the mouse) or 'FRAME key down|up NAME' (a letter, a digit,\n"
-           "                           escape, tab, enter or space); a press and release of one pointer in the same frame are\n"
-           "                           held to the next frame, as the desktop does, so that the key under it sounds\n"
+           "                           escape, tab, enter, space or f11); a press and release of one pointer in the same frame\n"
+           "                           are held to the next frame, as the desktop does, so that the key under it sounds\n"
            "  --screenshot FRAME:PATH  write frame FRAME (counted from 0) as a PNG to PATH; may be repeated\n"
            "  --audio-out PATH         write the whole run's audio as a 16-bit stereo WAV to PATH (headless)\n"
            "  --trace PATH             write what the engine did, one JSON object a line, to PATH\n"
            "  --demo OUTDIR            play the built-in headless demo; PNG frames, a WAV and the trace go into OUTDIR\n"
-           "  --help                   show this help and exit\n";
+           "  --help                   show this help and exit\n"
+           "\n"
+           "Playing: every finger on the keys sounds its own key; the mouse is one more finger.\n"
+           "  Z S X D C V G B H N J M  the lower octave, from the first C wholly on screen (keys by their place, whatever the layout)\n"
+           "  Q 2 W 3 E R 5 T 6 Y 7 U  the octave above\n"
+           "  mouse wheel              scrolls the keyboard\n"
+           "  Ctrl + wheel             zooms it\n"
+           "  the lock                 with it on, one finger drags (sideways scrolls, up and down zooms) and two fingers pinch\n"
+           "  Tab, Space or Enter      in the intro, what a tap on the arrow does\n"
+           "  F11                      full screen on and off\n"
+           "  Escape                   leaves full screen, and otherwise quits\n";
 }
 
 bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& error) {
@@ -135,6 +146,8 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
             o.*(named->field) = value;
         } else if (arg == "--headless") {
             if (!flag(o.headless)) return false;
+        } else if (arg == "--fullscreen") {
+            if (!flag(o.fullscreen)) return false;
         } else if (arg == "--help" || arg == "-h") {
             if (!flag(o.help)) return false;
         } else if (arg == "--size") {
@@ -165,6 +178,11 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
             error = "unexpected argument " + Quoted(arg) + " (see --help)";
             return false;
         }
+    }
+    if (o.fullscreen && (o.headless || !o.demo.empty())) {
+        error = std::string("option --fullscreen is for a window: ") + (o.headless ? "--headless" : "--demo") +
+                " runs without one";
+        return false;
     }
     return true;
 }
@@ -207,7 +225,8 @@ bool ParseScript(std::string_view text, std::vector<engine::ScriptEvent>& events
                 return fail("unknown key event " + Quoted(words[2]) + " (expected down or up)");
             e.key.key = engine::KeyOfName(words[3]);
             if (e.key.key == 0)
-                return fail("unknown key " + Quoted(words[3]) + " (expected a letter, a digit, escape, tab, enter or space)");
+                return fail("unknown key " + Quoted(words[3]) +
+                            " (expected a letter, a digit, escape, tab, enter, space or f11)");
             events.push_back(e);
             continue;
         }

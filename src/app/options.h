@@ -14,6 +14,7 @@ namespace app {
 
 struct Options {
     bool headless = false;
+    bool fullscreen = false;
     bool help = false;
     int width = 0, height = 0;  // 0: the default size
     int frames = -1;            // -1: the default
@@ -47,7 +48,7 @@ bool ParseScript(std::string_view text, std::vector<engine::ScriptEvent>& events
 // so that every error stays one line.
 std::string Quoted(std::string_view s);
 
-// The --help text: one line per option.
+// The --help text: one line per option, then how to play.
 std::string HelpText();
 
 }  // namespace app

@@ -20,10 +20,12 @@ struct PointerEvent {
 };
 
 // A key of the computer keyboard: printable keys by their lower-case character ('z', '2',
-// ' '), the others by the codes below (the table of them all is engine/keys.h).
+// ' '), the others by the codes below, those without a character from 256 on (the table
+// of them all is engine/keys.h).
 struct KeyEvent {
-    // Ctrl never reaches the components: the core keeps it as the wheel's modifier.
-    enum Code : int { Tab = 9, Enter = 13, Ctrl = 17, Escape = 27, Space = 32 };
+    // Ctrl never reaches the components: the core keeps it as the wheel's modifier. F11
+    // and Escape are the window's (full screen, quitting), decided by the frame loop.
+    enum Code : int { Tab = 9, Enter = 13, Ctrl = 17, Escape = 27, Space = 32, F11 = 256 + 11 };
     bool down = true;
     int key = 0;
     bool repeat = false;  // the system's auto-repeat of a held key

@@ -94,6 +94,14 @@ void InputPolicy::Settle(int width, int height) {
         if (!ClampToSurface(e, width, height)) e.kind = PointerEvent::Up;
 }
 
+WindowAsk AskOfWindow(const KeyEvent& key, bool fullscreen, bool escapeQuits) {
+    if (!key.down || key.repeat) return WindowAsk::Nothing;
+    if (key.key == KeyEvent::F11) return fullscreen ? WindowAsk::Window : WindowAsk::Fullscreen;
+    if (key.key != KeyEvent::Escape) return WindowAsk::Nothing;
+    if (fullscreen) return WindowAsk::Window;
+    return escapeQuits ? WindowAsk::Quit : WindowAsk::Nothing;
+}
+
 void CarryQuickReleases(std::vector<PointerEvent>& events, std::vector<PointerEvent>& carried) {
     for (size_t i = 0; i < events.size(); ++i) {
         if (events[i].kind != PointerEvent::Up) continue;

@@ -3,7 +3,8 @@
 // the surface that went away; no frame runs while the surface is hidden, and the release
 // waits for the next frame that does. The platform's finger ids become the engine's small
 // ones. Ctrl held turns the wheel into a zoom. A release in the frame of its press waits
-// for the next frame, and a pointer far off the surface is let go.
+// for the next frame, and a pointer far off the surface is let go. F11 and Escape ask
+// things of the window (full screen, the end of the run).
 #pragma once
 
 #include <cstdint>
@@ -71,6 +72,13 @@ private:
     bool hidden_ = false;
     bool ctrl_ = false;  // a Ctrl key is down
 };
+
+// What a key asks of the window: F11 turns full screen on or off; Escape leaves full
+// screen first, and otherwise ends the run where the backend's Escape may (a page is
+// left, not quit). A held key's repeats ask nothing: the Escape held down that left full
+// screen does not go on to quit, nor does a held F11 flicker between the two.
+enum class WindowAsk { Nothing, Fullscreen, Window, Quit };
+WindowAsk AskOfWindow(const KeyEvent& key, bool fullscreen, bool escapeQuits);
 
 // A click or tap that goes down and up within one frame (a slow frame, or a very quick
 // tap) would never be seen held by the per-frame sampling, and the key under it would

@@ -31,6 +31,7 @@ constexpr KeyRow kKeys[] = {
     {0x29, "Escape", "escape", KeyEvent::Escape},
     {0x2B, "Tab", "tab", KeyEvent::Tab},
     {0x2C, "Space", "space", KeyEvent::Space},
+    {0x44, "F11", "f11", KeyEvent::F11},
     {0x58, "NumpadEnter", "", KeyEvent::Enter},
     // Ctrl is a modifier: the core keeps whether it is held and turns the wheel into a zoom.
     {0xE0, "ControlLeft", "", KeyEvent::Ctrl},

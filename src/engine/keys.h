@@ -13,8 +13,8 @@ namespace engine {
 int KeyOfUsage(int usage);
 // The usage of a KeyboardEvent.code name ("KeyZ", "Digit2", "ControlLeft"); 0 for none.
 int UsageOfCode(std::string_view code);
-// The engine's code of a script's key name: a letter or a digit, or escape, tab, enter or
-// space, in either case; 0 for none.
+// The engine's code of a script's key name: a letter or a digit, or escape, tab, enter,
+// space or f11, in either case; 0 for none.
 int KeyOfName(std::string_view name);
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // The frame loop, one for every backend: where a window, a page and an offscreen run
 // differ, the loop asks the backend's traits (a fixed clock, an offscreen screen, audio
-// pulled by the loop, Escape quitting), never which backend it is.
+// pulled by the loop, Escape quitting), never which backend it is. It decides what the
+// window's own keys mean (F11, Escape), and the backend offers what it can of them.
 #include "engine/runtime.h"
 
 #include <stb_image_write.h>
@@ -85,6 +86,10 @@ public:
 
 private:
     void Shoot(const std::string& path);
+    // What this frame's keys ask of the window: full screen on or off, or the end of the
+    // run (false).
+    bool WindowKeys(const std::vector<KeyEvent>& keys);
+    void SetFullscreen(bool on);
     // The frame clock's share of audio for this frame.
     int AudioShare();
     // Pulls `frames` of audio from the mixer into the WAV (if one is written), where no
@@ -118,7 +123,7 @@ bool FrameLoop::Open() {
     frameLimit_ = config_.frames;
 
     std::string error;
-    switch (platform_.Open({config_.width, config_.height}, &error)) {
+    switch (platform_.Open({config_.width, config_.height, config_.fullscreen}, &error)) {
         case Platform::Status::Ok: break;
         case Platform::Status::NoDisplay:
             result_.noDisplay = true;
@@ -230,9 +235,7 @@ bool FrameLoop::Frame() {
     // sounds as the same input would on the desktop; scripts, hooks and backends can send
     // any position, and nothing far off the surface reaches the components.
     input_.Settle(w, h);
-    if (traits_.escapeQuits)
-        for (const KeyEvent& k : in.keys)
-            if (k.down && k.key == KeyEvent::Escape) return false;
+    if (!WindowKeys(in.keys)) return false;
 
     ctx_.screenWidth = w;
     ctx_.screenHeight = h;
@@ -279,6 +282,28 @@ bool FrameLoop::Frame() {
     if (!drew || !platform_.PresentPaces60()) platform_.SleepUntil(pacer_.Next());
     ++result_.frames;
     return true;
+}
+
+bool FrameLoop::WindowKeys(const std::vector<KeyEvent>& keys) {
+    // Each key is read against what the window is after the keys before it, as the
+    // backend has it: one that cannot go full screen leaves Escape to quit.
+    for (const KeyEvent& k : keys) {
+        switch (AskOfWindow(k, platform_.Fullscreen(), traits_.escapeQuits)) {
+            case WindowAsk::Nothing: break;
+            case WindowAsk::Fullscreen: SetFullscreen(true); break;
+            case WindowAsk::Window: SetFullscreen(false); break;
+            case WindowAsk::Quit: return false;
+        }
+    }
+    return true;
+}
+
+void FrameLoop::SetFullscreen(bool on) {
+    // The surface's new size comes with the next frame's SurfaceSize, as any resize does.
+    const bool was = platform_.Fullscreen();
+    platform_.SetFullscreen(on);
+    const bool is = platform_.Fullscreen();
+    if (is != was && ctx_.trace.Enabled()) ctx_.trace.Fullscreen(ctx_.frame, is);
 }
 
 void FrameLoop::Finish() {

@@ -38,6 +38,7 @@ class Platform;
 
 struct RunConfig {
     int width = 0, height = 0;  // 0: the backend's own size
+    bool fullscreen = false;    // a window starts full screen; the size is then the window's after
     int frames = -1;            // -1: until the run is stopped or the user quits
     std::string startScene;     // empty: the first registered scene
     std::string fontPath;       // the label font; empty: none

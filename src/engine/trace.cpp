@@ -65,4 +65,9 @@ void Trace::VoiceEnd(int frame, std::string_view clip) {
     Emit("{\"frame\": " + std::to_string(frame) + ", \"event\": \"voice_end\", \"clip\": \"" + JsonEscape(clip) + "\"}");
 }
 
+void Trace::Fullscreen(int frame, bool on) {
+    Emit("{\"frame\": " + std::to_string(frame) + ", \"event\": \"fullscreen\", \"on\": " + (on ? "true" : "false") +
+         "}");
+}
+
 }  // namespace engine

@@ -1,5 +1,5 @@
 // What the engine did, one JSON object a line, each with the frame number: scene loads,
-// voice starts and voice ends. Off unless a file is open or lines are captured, so it
+// voice starts and voice ends, and the window going full screen or back. Off unless a file is open or lines are captured, so it
 // costs nothing otherwise.
 #pragma once
 
@@ -28,6 +28,7 @@ public:
     void SceneLoaded(int frame, std::string_view name);
     void VoiceStart(int frame, std::string_view clip, std::string_view object);
     void VoiceEnd(int frame, std::string_view clip);
+    void Fullscreen(int frame, bool on);
 
 private:
     void Emit(std::string line);

@@ -26,6 +26,26 @@ TEST(Options, ParseEveryOptionWithSpaceOrEquals) {
     EXPECT_EQ(o.audioOut, "o.wav");
     EXPECT_EQ(o.trace, "t.jsonl");
     EXPECT_EQ(o.demo, "d");
+    EXPECT_FALSE(o.fullscreen);
+}
+
+TEST(Options, FullScreenIsForAWindow) {
+    app::Options o;
+    std::string error;
+    const char* window[] = {"tonvale", "--fullscreen", "--size", "320x200"};
+    ASSERT_TRUE(app::ParseOptions(4, window, o, error)) << error;
+    EXPECT_TRUE(o.fullscreen);
+    EXPECT_EQ(o.width, 320);  // the window's, after full screen
+    const std::pair<std::vector<const char*>, const char*> bad[] = {
+        {{"tonvale", "--headless", "--fullscreen"}, "option --fullscreen is for a window: --headless runs without one"},
+        {{"tonvale", "--fullscreen", "--demo", "d"}, "option --fullscreen is for a window: --demo runs without one"},
+        {{"tonvale", "--fullscreen=yes"}, "option --fullscreen takes no value"},
+    };
+    for (const auto& [argv, message] : bad) {
+        app::Options fresh;
+        EXPECT_FALSE(app::ParseOptions((int)argv.size(), argv.data(), fresh, error)) << message;
+        EXPECT_EQ(error, message);
+    }
 }
 
 TEST(Options, ScriptEventsComeOutInFrameOrderKeepingTheOrderWithinAFrame) {
@@ -63,10 +83,10 @@ TEST(Options, ScriptLinesNameAFingerOrAComputerKey) {
     std::string error;
     ASSERT_TRUE(app::ParseScript("4 down 10 20 1\n4 down 30 20 10\n4 up 10 20\n"
                                  "5 key down z\n5 key down 2\n6 key up Q\n6 key down Escape\n6 key up space\n"
-                                 "7 key down tab\n7 key down ENTER\n",
+                                 "7 key down tab\n7 key down ENTER\n8 key down F11\n",
                                  events, error))
         << error;
-    ASSERT_EQ(events.size(), 10u);
+    ASSERT_EQ(events.size(), 11u);
     const int ids[3] = {1, 10, 0};  // no finger: the mouse
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(events[i].isKey);
@@ -78,8 +98,8 @@ TEST(Options, ScriptLinesNameAFingerOrAComputerKey) {
         int key;
     } keys[] = {{5, true, 'z'}, {5, true, '2'}, {6, false, 'q'}, {6, true, engine::KeyEvent::Escape},
                 {6, false, engine::KeyEvent::Space}, {7, true, engine::KeyEvent::Tab},
-                {7, true, engine::KeyEvent::Enter}};
-    for (int i = 0; i < 7; ++i) {
+                {7, true, engine::KeyEvent::Enter}, {8, true, engine::KeyEvent::F11}};
+    for (int i = 0; i < 8; ++i) {
         const engine::ScriptEvent& e = events[3 + i];
         EXPECT_TRUE(e.isKey);
         EXPECT_EQ(e.frame, keys[i].frame);

@@ -237,14 +237,25 @@ TEST_F(ProgramTest, WithoutADisplayAWindowRunGivesTheDemoInstead) {
     EXPECT_TRUE(fs::exists(dir_ / "tonvale-demo" / "demo.wav"));
 }
 
-TEST_F(ProgramTest, HelpListsEveryOptionOnALineOfItsOwn) {
+TEST_F(ProgramTest, HelpListsEveryOptionOnALineOfItsOwnThenHowToPlay) {
     Outcome r = Tonvale({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* option : {"--headless", "--size WxH", "--frames N", "--scene NAME", "--assets DIR",
+    for (const char* option : {"--headless", "--fullscreen", "--size WxH", "--frames N", "--scene NAME", "--assets DIR",
                                "--script FILE", "--screenshot FRAME:PATH", "--audio-out PATH", "--trace PATH",
                                "--demo OUTDIR", "--help"}) {
         std::string line = std::string("\n  ") + option + " ";
         EXPECT_NE(r.out.find(line), std::string::npos) << option << " in:\n" << r.out;
+    }
+    // After the options, a line for each way of playing, named at its start.
+    const size_t playing = r.out.find("\nPlaying:");
+    ASSERT_NE(playing, std::string::npos) << r.out;
+    EXPECT_GT(playing, r.out.find("\n  --help "));
+    for (const char* way : {"Z S X D C V G B H N J M  the lower octave, from the first C wholly on screen",
+                            "Q 2 W 3 E R 5 T 6 Y 7 U  the octave above", "mouse wheel              scrolls",
+                            "Ctrl + wheel             zooms", "the lock                 with it on, one finger drags",
+                            "F11                      full screen on and off",
+                            "Escape                   leaves full screen, and otherwise quits"}) {
+        EXPECT_NE(r.out.find(std::string("\n  ") + way, playing), std::string::npos) << way << " in:\n" << r.out;
     }
 }
 

@@ -1,7 +1,7 @@
 // The core's reading of the backends' facts, the same for every backend: the engine's
 // finger ids, everything let go on a focus loss or a hide (and no frame while hidden),
-// keys by their place, Ctrl with the wheel, quick releases held over a frame, and
-// pointers far off the surface let go.
+// keys by their place, Ctrl with the wheel, quick releases held over a frame, pointers
+// far off the surface let go, and what F11 and Escape ask of the window.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -168,4 +168,30 @@ TEST(InputPolicy, ATapWithinAFrameIsHeldOverAndAPointerFarOffIsLetGo) {
     EXPECT_EQ(Words(p), "u0 d1 u1");  // just past the edge it plays; far off it is let go
     EXPECT_EQ(p[1].x, 150);
     EXPECT_EQ(p[2].x, 200);
+}
+
+TEST(WindowKeys, F11TogglesFullScreenAndEscapeLeavesItBeforeItQuits) {
+    using A = WindowAsk;
+    const KeyEvent f11{true, KeyEvent::F11}, escape{true, KeyEvent::Escape};
+    struct Case {
+        const char* name;
+        KeyEvent key;
+        bool fullscreen, escapeQuits;
+        WindowAsk ask;
+    } cases[] = {
+        {"F11 in a window", f11, false, true, A::Fullscreen},
+        {"F11 full screen", f11, true, true, A::Window},
+        {"F11 in a page", f11, false, false, A::Fullscreen},  // which the page's backend cannot give
+        {"Escape full screen", escape, true, true, A::Window},
+        {"Escape in a window", escape, false, true, A::Quit},
+        {"Escape full screen where it may not quit", escape, true, false, A::Window},
+        {"Escape in a page", escape, false, false, A::Nothing},
+        {"a held F11's repeat", {true, KeyEvent::F11, true}, true, true, A::Nothing},
+        {"a held Escape's repeat", {true, KeyEvent::Escape, true}, false, true, A::Nothing},
+        {"F11 let go", {false, KeyEvent::F11}, false, true, A::Nothing},
+        {"Escape let go", {false, KeyEvent::Escape}, false, true, A::Nothing},
+        {"a piano key", {true, 'z'}, true, true, A::Nothing},
+        {"Enter", {true, KeyEvent::Enter}, false, true, A::Nothing},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AskOfWindow(c.key, c.fullscreen, c.escapeQuits), c.ask) << c.name;
 }

@@ -19,6 +19,7 @@ TEST(Keys, EveryWayOfNamingAKeyReachesTheSameKey) {
         {0x26, "Digit9", "9", '9'}, {0x27, "Digit0", "0", '0'},     {0x28, "Enter", "ENTER", KeyEvent::Enter},
         {0x58, "NumpadEnter", nullptr, KeyEvent::Enter},           {0x29, "Escape", "escape", KeyEvent::Escape},
         {0x2B, "Tab", "Tab", KeyEvent::Tab},                        {0x2C, "Space", "space", KeyEvent::Space},
+        {0x44, "F11", "F11", KeyEvent::F11},
         {0xE0, "ControlLeft", nullptr, KeyEvent::Ctrl},            {0xE4, "ControlRight", nullptr, KeyEvent::Ctrl},
     };
     for (const Case& c : cases) {
@@ -39,7 +40,7 @@ TEST(Keys, EveryWayOfNamingAKeyReachesTheSameKey) {
 }
 
 TEST(Keys, WhatTheTableDoesNotHoldIsNoKey) {
-    for (int usage : {0, 0x2A, 0x39, 0xE1, 0xE3, 0x100}) EXPECT_EQ(KeyOfUsage(usage), 0) << usage;
+    for (int usage : {0, 0x2A, 0x39, 0x43, 0x45, 0xE1, 0xE3, 0x100}) EXPECT_EQ(KeyOfUsage(usage), 0) << usage;
     for (const char* code : {"", "Backspace", "ShiftLeft", "MetaLeft", "keya", "Key"}) EXPECT_EQ(UsageOfCode(code), 0) << code;
     // Ctrl and the keypad's Enter have no script name; a name is the whole word.
     for (const char* name : {"", "ctrl", "ControlLeft", "numpadenter", "aa", "!", " ", "esc", "spacebar"})

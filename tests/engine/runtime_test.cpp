@@ -1,6 +1,7 @@
 // The window loop over a scripted window: what the user sees and hears when the sound
 // device is missing or is lost mid-run, when the window is hidden while a key is held,
-// and when the releases of many fingers never came.
+// and when the releases of many fingers never came; what F11 and Escape do to full screen
+// and to the run.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -162,4 +163,90 @@ TEST(WindowLoop, SixteenLostReleasesLockNeitherTheMouseNorNewFingersOut) {
     RunResult result;
     ASSERT_TRUE(engine::Run(ctx, config, result)) << result.error;
     EXPECT_EQ(notes, (std::vector<size_t>{1, 2, 4}));
+}
+
+namespace {
+
+// A run of the test scene in a 64 x 40 window of a 200 x 120 display, its keys coming at
+// the polls given. `sizes` gets a letter for each frame run: w drawn at the window's
+// size, F at the display's; `traced`, the frame of each full-screen line of the trace.
+RunResult RunKeys(testing_support::ScriptedWindow& window, bool fullscreen, std::string& sizes,
+                  std::vector<int>& traced) {
+    Context ctx;
+    app::RegisterScenes(ctx);
+    ctx.trace.Capture(true);
+    RunConfig config;
+    config.width = 64, config.height = 40;
+    config.fullscreen = fullscreen;
+    config.frames = 16;
+    config.startScene = app::kTestScene;
+    config.platform = &window;
+    // A frame's size is read as the next one starts, and the last one's after the run.
+    auto size = [](const Context& c) { return c.screenWidth == 200 && c.screenHeight == 120 ? 'F' : 'w'; };
+    config.hook = [&](Context& c, FrameRequests&) {
+        if (c.frame > 0) sizes += size(c);
+    };
+    RunResult result;
+    EXPECT_TRUE(engine::Run(ctx, config, result)) << result.error;
+    if ((int)sizes.size() < result.frames) sizes += size(ctx);
+    for (const std::string& line : ctx.trace.Lines())
+        if (line.find("\"event\": \"fullscreen\"") != std::string::npos) {
+            traced.push_back(std::stoi(line.substr(line.find(':') + 1)));
+            const bool on = traced.size() % 2 == (fullscreen ? 0u : 1u);  // they alternate
+            EXPECT_NE(line.find(on ? "\"on\": true}" : "\"on\": false}"), std::string::npos) << line;
+        }
+    return result;
+}
+
+constexpr int kF11 = 0x44, kEscape = 0x29;
+PlatformEvent Press(int usage) { return PlatformEvent::KeyAt(usage, true); }
+PlatformEvent Release(int usage) { return PlatformEvent::KeyAt(usage, false); }
+PlatformEvent Repeat(int usage) { return PlatformEvent::KeyAt(usage, true, true); }
+
+}  // namespace
+
+TEST(WindowLoop, F11TogglesFullScreenAndEscapeLeavesItBeforeItQuits) {
+    testing_support::ScriptedWindow window;
+    window.polls[2] = {Press(kF11)};                   // full screen
+    window.polls[3] = {Repeat(kF11), Release(kF11)};   // held a moment: nothing more
+    window.polls[5] = {Press(kEscape)};                // back to the window
+    window.polls[6] = {Repeat(kEscape)};               // held: it does not go on to quit
+    window.polls[8] = {Press(kF11), Press(kEscape)};   // there and back in one frame
+    window.polls[11] = {Press(kEscape)};               // in a window: quits
+    std::string sizes;
+    std::vector<int> traced;
+    const RunResult result = RunKeys(window, false, sizes, traced);
+    EXPECT_EQ(result.frames, 11);
+    EXPECT_EQ(window.fullscreenAsked, (std::vector<bool>{true, false, true, false}));
+    // The size follows from the frame after each change, as after any resize.
+    EXPECT_EQ(sizes, "wwwFFFwwwww");
+    EXPECT_EQ(traced, (std::vector<int>{2, 5, 8, 8}));
+}
+
+TEST(WindowLoop, StartedFullScreenTheFirstEscapeLeavesItAndTheSecondQuits) {
+    testing_support::ScriptedWindow window;
+    window.polls[3] = {Press(kEscape)};
+    window.polls[4] = {Release(kEscape)};
+    window.polls[7] = {Press(kEscape)};
+    std::string sizes;
+    std::vector<int> traced;
+    const RunResult result = RunKeys(window, true, sizes, traced);
+    EXPECT_EQ(result.frames, 7);
+    EXPECT_EQ(window.fullscreenAsked, (std::vector<bool>{false}));
+    EXPECT_EQ(sizes, "FFFFwww");
+    EXPECT_EQ(traced, (std::vector<int>{3}));
+}
+
+TEST(WindowLoop, ABackendWithoutFullScreenLeavesEscapeToQuit) {
+    testing_support::ScriptedWindow window;
+    window.canFullscreen = false;
+    window.polls[2] = {Press(kF11)};
+    window.polls[4] = {Press(kEscape)};
+    std::string sizes;
+    std::vector<int> traced;
+    const RunResult result = RunKeys(window, true, sizes, traced);  // asked to, it could not
+    EXPECT_EQ(result.frames, 4);
+    EXPECT_EQ(window.fullscreenAsked, (std::vector<bool>{true}));
+    EXPECT_EQ(sizes, "wwww");
+    EXPECT_TRUE(traced.empty());
 }

@@ -4,7 +4,8 @@
 // script, and presents that wait for a 60 Hz display, so the loop runs window frames at a
 // fixed 1/60 s. If asked, it has a sound device: a thread of its own that pulls one frame
 // of audio at every poll, in step with the frames, until it is lost. A lost device goes
-// on pulling at every poll, as SDL's thread does, until it is closed.
+// on pulling at every poll, as SDL's thread does, until it is closed. It can go full
+// screen, as a desktop window does: its surface then has the display's size.
 #pragma once
 
 #include <condition_variable>
@@ -25,6 +26,10 @@ public:
     std::map<int, std::vector<engine::PlatformEvent>> polls;  // what each poll brings, by number from 0
     bool audioOpens = false;  // false: as if no sound device could be opened
     int loseAudioAt = -1;     // the poll at which the device is lost; -1: never
+    bool escapeQuits = true;  // the backend's trait
+    bool canFullscreen = true;
+    int displayWidth = 200, displayHeight = 120;  // the surface's size while full screen
+    std::vector<bool> fullscreenAsked;            // every SetFullscreen, in order
     int pollCount = 0;
     int presents = 0;
     int audioClosedAt = -1;  // the poll count when the loop closed the device
@@ -40,11 +45,25 @@ public:
     engine::PlatformTraits Traits() const override {
         engine::PlatformTraits t;
         t.offscreen = true;
+        t.escapeQuits = escapeQuits;
         return t;
     }
-    Status Open(const engine::SurfaceRequest& r, std::string* error) override { return surface_->Open(r, error); }
+    Status Open(const engine::SurfaceRequest& r, std::string* error) override {
+        fullscreen_ = canFullscreen && r.fullscreen;
+        return surface_->Open(r, error);
+    }
     bool IsGles() const override { return surface_->IsGles(); }
-    void SurfaceSize(int& w, int& h) const override { surface_->SurfaceSize(w, h); }
+    // The loop draws into an offscreen target of the surface's size, whatever the size of
+    // the headless surface underneath.
+    void SurfaceSize(int& w, int& h) const override {
+        surface_->SurfaceSize(w, h);
+        if (fullscreen_) w = displayWidth, h = displayHeight;
+    }
+    void SetFullscreen(bool on) override {
+        fullscreenAsked.push_back(on);
+        if (canFullscreen) fullscreen_ = on;
+    }
+    bool Fullscreen() const override { return fullscreen_; }
     void Poll(engine::PolledInput& in) override {
         const int n = pollCount++;
         if (device_.joinable()) {
@@ -116,6 +135,7 @@ private:
     long due_ = 0, done_ = 0;  // periods asked of the device and pulled by it
     bool lost_ = false, stop_ = false;
     int pullsAfterLoss_ = 0;
+    bool fullscreen_ = false;
 };
 
 }  // namespace testing_support

@@ -282,6 +282,16 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
     assert.equal(start.clip, kClip + kKeys.G3.note);
   });
 
+  await t.test("the page takes the keys it plays, and leaves F11, the browser's full screen, to the browser", async () => {
+    const taken = await page.evaluate(() => ["KeyZ", "Escape", "F11"].map((code) => {
+      // A release: nothing is held, so nothing sounds.
+      const e = new KeyboardEvent("keyup", { code, cancelable: true });
+      window.dispatchEvent(e);
+      return e.defaultPrevented;
+    }));
+    assert.deepEqual(taken, [true, true, false]);
+  });
+
   await t.test("on a display faster than 60 Hz the engine still runs 60 frames a second", async () => {
     const fast = await launch(true);
     try {

@@ -42,6 +42,7 @@ public:
 
 struct SurfaceRequest {
     int width = 0, height = 0;  // 0: the backend's own size (the display's usable area, the page's)
+    bool fullscreen = false;    // open full screen (see Platform::SetFullscreen); the size is then the window's after
 };
 
 // One fact of a backend's input, in the order it happened.
@@ -124,6 +125,14 @@ public:
     // The drawable size in pixels: what the renderer draws into and what pointer
     // positions are given in. No frame runs while it has no area.
     virtual void SurfaceSize(int& width, int& height) const = 0;
+
+    // Full screen: the surface covers its display at the display's own size (no change of
+    // video mode), or goes back to a window; the new size comes as any resize does, in
+    // SurfaceSize. Fullscreen() says what is. A backend that cannot does nothing: an
+    // offscreen surface has no display, and a page's full screen is the browser's to give
+    // and take.
+    virtual void SetFullscreen(bool on) = 0;
+    virtual bool Fullscreen() const = 0;
 
     // Takes every pending fact into `input` (appending).
     virtual void Poll(PolledInput& input) = 0;

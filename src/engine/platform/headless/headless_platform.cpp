@@ -77,6 +77,9 @@ public:
         width = width_;
         height = height_;
     }
+    // No display to cover: the surface keeps the size it was asked for.
+    void SetFullscreen(bool) override {}
+    bool Fullscreen() const override { return false; }
     void Poll(PolledInput& input) override {
         ++frames_;
         if (int signal = native::QuitSignal()) {

@@ -1,7 +1,9 @@
 // The SDL2 backend for the desktop: a window with a GLES 3 context, desktop GL 3.3 core
-// where ES is missing; the mouse, touch, keys by their place, the wheel, focus loss,
-// hiding and minimizing reported as they come; SIGINT, SIGTERM, SIGHUP and SIGQUIT end
-// the run; vsync set up for 60 frames per second; the audio device pulling from the mixer.
+// where ES is missing, full screen at the display's own size when asked; the mouse,
+// touch, keys by their place, the wheel, focus loss, hiding and minimizing reported as
+// they come; SIGINT, SIGTERM, SIGHUP and SIGQUIT end the run; vsync set up for 60 frames
+// per second; the audio device pulling from the mixer, and where none opens, the sound
+// library's own lines kept quiet (the frame loop says so in one line).
 #include <SDL.h>
 
 #include <chrono>
@@ -15,6 +17,7 @@
 #include "engine/platform/native/gl_driver.h"
 #include "engine/platform/native/signals.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/sdl/quiet_alsa.h"
 #include "engine/surface_points.h"
 
 namespace engine {
@@ -24,8 +27,8 @@ namespace {
 // SDL's scancodes are the keys' USB HID usages, which the engine's key table goes by.
 static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_Z == 0x1D && SDL_SCANCODE_1 == 0x1E && SDL_SCANCODE_0 == 0x27 &&
               SDL_SCANCODE_RETURN == 0x28 && SDL_SCANCODE_ESCAPE == 0x29 && SDL_SCANCODE_TAB == 0x2B &&
-              SDL_SCANCODE_SPACE == 0x2C && SDL_SCANCODE_KP_ENTER == 0x58 && SDL_SCANCODE_LCTRL == 0xE0 &&
-              SDL_SCANCODE_RCTRL == 0xE4);
+              SDL_SCANCODE_SPACE == 0x2C && SDL_SCANCODE_F11 == 0x44 && SDL_SCANCODE_KP_ENTER == 0x58 &&
+              SDL_SCANCODE_LCTRL == 0xE0 && SDL_SCANCODE_RCTRL == 0xE4);
 
 class SdlPlatform final : public Platform {
 public:
@@ -41,6 +44,10 @@ public:
     Status Open(const SurfaceRequest& request, std::string* error) override;
     bool IsGles() const override { return gles_; }
     void SurfaceSize(int& width, int& height) const override { SDL_GL_GetDrawableSize(window_, &width, &height); }
+    // The desktop's full screen: the display's own mode, so that nothing flickers and no
+    // other screen changes; on leaving it, the window manager puts the window back.
+    void SetFullscreen(bool on) override { SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
+    bool Fullscreen() const override { return SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN; }
     void Poll(PolledInput& input) override;
     void WaitForEvent(int milliseconds) override { SDL_WaitEventTimeout(nullptr, milliseconds); }
     void Present() override { SDL_GL_SwapWindow(window_); }
@@ -112,6 +119,8 @@ Platform::Status SdlPlatform::Open(const SurfaceRequest& request, std::string* e
         }
         flags |= SDL_WINDOW_MAXIMIZED;
     }
+    // Full screen from the first frame; the size above is the window's for leaving it.
+    if (request.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
 
     // GLES 3.0 first; desktop GL 3.3 core where ES is missing.
     for (int attempt = 0; attempt < 2 && !gl_; ++attempt) {
@@ -221,6 +230,8 @@ bool SdlPlatform::OpenAudio(Mixer& mixer, std::string* error) {
         if (error) *error = SDL_GetError();
         return false;
     }
+    // Without a device, SDL's error is the one the user reads, in our line.
+    QuietAlsa();
     SDL_AudioSpec want{}, have{};
     want.freq = mixer.OutputRate();
     want.format = AUDIO_F32SYS;

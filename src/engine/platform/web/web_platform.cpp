@@ -68,6 +68,10 @@ public:
         width = width_;
         height = height_;
     }
+    // The page's full screen is the browser's to give (its F11, or on a touch screen the
+    // first tap's request) and to take back (Escape); the canvas follows as on any resize.
+    void SetFullscreen(bool) override {}
+    bool Fullscreen() const override { return false; }
     void Poll(PolledInput& input) override;
     // The browser calls the next frame; nothing to wait for here.
     void WaitForEvent(int) override {}
@@ -259,9 +263,9 @@ EM_BOOL WebPlatform::OnKey(int type, const EmscriptenKeyboardEvent* e, void* use
     const int usage = UsageOfCode(e->code);
     if (!usage) return EM_FALSE;
     self->pending_.push_back(PlatformEvent::KeyAt(usage, type == EMSCRIPTEN_EVENT_KEYDOWN, e->repeat != 0));
-    // The browser's own shortcuts (Ctrl+R, Cmd+L, ...) stay the browser's; Tab and Space
-    // would move the focus or scroll.
-    return !(e->ctrlKey || e->metaKey || e->altKey);
+    // The browser's own shortcuts (Ctrl+R, Cmd+L, ...) stay the browser's, and so does
+    // F11, its full screen; Tab and Space would move the focus or scroll.
+    return !(e->ctrlKey || e->metaKey || e->altKey) && KeyOfUsage(usage) != KeyEvent::F11;
 }
 
 EM_BOOL WebPlatform::OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
