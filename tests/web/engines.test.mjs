@@ -176,6 +176,14 @@ async function flow(t, name, url, desktop) {
     // Every key back at rest and the last note faded from the keys' labels.
     await framesFrom(s, 90);
     frames[name] = await shot("game");
+    // What the engine made of the service worker (offline play) and the audio path, for the
+    // report: where an engine lacks one, the page must have gone on without it, as it did.
+    r.serviceWorker = await s.evaluate(async () => {
+      if (!navigator.serviceWorker) return "none in this engine";
+      const reg = await navigator.serviceWorker.getRegistration();
+      return reg && reg.active ? reg.active.state : "not registered";
+    });
+    r.audioWorklet = await s.evaluate(() => typeof AudioWorkletNode === "function");
     r.seconds = +((Date.now() - started) / 1000).toFixed(1);
   });
 }
