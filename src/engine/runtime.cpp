@@ -186,6 +186,7 @@ bool FrameLoop::Open() {
     }
     if (!headless_) {
         deviceAudio_ = platform_.OpenAudio(ctx_.mixer, &error);
+        if (MixerFront* front = deviceAudio_ ? platform_.RemoteFront() : nullptr) ctx_.UseMixer(*front);
         // Silent, yet the music and the voices go on in time: the intro still ends with
         // its music, and voices still fade and end.
         if (!deviceAudio_) ctx_.resources.Warn("no audio device (" + error + "); the piano is silent");
@@ -318,6 +319,8 @@ bool FrameLoop::Frame() {
     } else {
         if (deviceAudio_ && !platform_.AudioRunning()) {
             deviceAudio_ = false;
+            // The frame clock pulls the local mixer from now on: the players go back to it.
+            ctx_.UseMixer(ctx_.mixer);
             ctx_.resources.Warn("the audio device was lost; the piano is silent");
         }
         if (!deviceAudio_) {
@@ -344,6 +347,7 @@ bool FrameLoop::Frame() {
 void FrameLoop::Finish() {
     if (finished_) return;
     finished_ = true;
+    ctx_.UseMixer(ctx_.mixer);  // the output's front goes with the platform
     if (!opened_) {
         // A run that could not start writes nothing: close what was opened, quietly.
         if (trace_) {

@@ -15,6 +15,7 @@
 namespace engine {
 
 class Mixer;
+class MixerFront;
 
 struct SurfaceRequest {
     bool headless = false;      // an offscreen surface of exactly width x height
@@ -61,6 +62,10 @@ public:
     virtual bool OpenAudio(Mixer& mixer, std::string* error) = 0;
     // False once an opened device is lost; the run loop then pulls the mixer itself.
     virtual bool AudioRunning() const = 0;
+    // An output that runs a mixer of its own elsewhere (the browser's audio thread)
+    // gives, once opened, the front that the audio players talk to instead of `mixer`;
+    // the others give null.
+    virtual MixerFront* RemoteFront() { return nullptr; }
 
     // Seconds since an arbitrary start.
     virtual double Now() const = 0;

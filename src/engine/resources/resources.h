@@ -74,7 +74,21 @@ public:
     // Puts a resource into the store under a path, as if loaded from there (tests and
     // generated resources use it).
     void Provide(std::string_view path, TextureHandle t) { t->path = path; textures_[std::string(path)] = t; }
-    void Provide(std::string_view path, AudioClipHandle c) { c->path = path; clips_[std::string(path)] = c; }
+    void Provide(std::string_view path, AudioClipHandle c) {
+        c->path = path;
+        clips_[std::string(path)] = c;
+        ClipFilled(c);
+    }
+
+    // Told of each clip once it has its samples: a load, a Provide, or ClipFilled for a
+    // clip put into the store empty and filled in later. Setting it tells it at once of
+    // every clip that has them already. An audio output that keeps copies of its own
+    // listens (the browser's audio thread); null stops it.
+    void SetClipListener(std::function<void(const AudioClipHandle&)> listener);
+    // `clip` has its samples now (nothing happens for one that is still empty).
+    void ClipFilled(const AudioClipHandle& clip) {
+        if (clipListener_ && clip && clip->frames > 0) clipListener_(clip);
+    }
     void Provide(std::string_view path, ShaderHandle s) { s->path = path; shaders_[std::string(path)] = s; }
 
     // Every texture loaded so far (the renderer uploads a scene's pictures before its
@@ -125,6 +139,7 @@ private:
     std::string root_;
     std::unordered_map<std::string, TextureHandle> textures_;
     std::unordered_map<std::string, AudioClipHandle> clips_;
+    std::function<void(const AudioClipHandle&)> clipListener_;
     std::unordered_map<std::string, ShaderHandle> shaders_;
     std::unique_ptr<PictureDecodePool> decoder_;  // made by the first deferred load
 };
