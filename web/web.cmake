@@ -17,6 +17,7 @@ file(GLOB_RECURSE TONVALE_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*.c
 list(FILTER TONVALE_SOURCES EXCLUDE REGEX ".*/src/app/main\\.cpp$")
 list(FILTER TONVALE_SOURCES EXCLUDE REGEX ".*/src/engine/platform/sdl/.*")
 list(FILTER TONVALE_SOURCES EXCLUDE REGEX ".*/src/app/web/.*")
+list(FILTER TONVALE_SOURCES EXCLUDE REGEX ".*/src/engine/platform/web/worklet/.*")  # the worklet's module (worklet.cmake)
 
 add_library(tonvale_lib STATIC ${TONVALE_SOURCES})
 target_include_directories(tonvale_lib PUBLIC "${CMAKE_SOURCE_DIR}/src" /usr/include/stb)
@@ -40,9 +41,11 @@ target_link_options(tonvale PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sENVIRONMENT=web -sEXIT_RUNTIME=0
-  -sEXPORTED_FUNCTIONS=_main,_tonvale_start,_tonvale_audio_pull,_tonvale_picture_pixels,_tonvale_picture_done,_tonvale_clip_samples,_tonvale_clip_done,_malloc
+  -sEXPORTED_FUNCTIONS=_main,_tonvale_start,_tonvale_audio_pull,_tonvale_audio_report,_tonvale_audio_flush,_tonvale_audio_clip_sent,_tonvale_input_frame,_tonvale_picture_pixels,_tonvale_picture_done,_tonvale_clip_samples,_tonvale_clip_done,_malloc
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,FS
   -sFORCE_FILESYSTEM=1)
+
+include("${CMAKE_SOURCE_DIR}/web/worklet.cmake")
 
 # The page itself, copied whenever it changes.
 add_custom_command(

@@ -2,14 +2,10 @@
 // renderer, drawn at the device's pixel ratio; touch (every finger with its own id), the
 // mouse, keys and the wheel from the html5 event API; hiding the page and focus loss let
 // every finger go and suspend the audio; the frames on requestAnimationFrame,
-// paced to 60 a second on faster displays; the audio through Web Audio, pulling the mixer.
-//
-// Audio: a ScriptProcessorNode whose callback mixes straight into its output buffer. This
-// build has no threads (no SharedArrayBuffer, which needs cross-origin isolation that a
-// phone reaching a plain server does not have), so the mixer runs on the main thread
-// whichever node plays it. An AudioWorklet would then need the samples posted to it ahead
-// of time, a queue as deep as the longest frame; the script processor pulls exactly when
-// the audio needs them, as SDL's callback does on the desktop, and plays in every browser.
+// paced to 60 a second on faster displays and run early by input (OnAnimationFrame); the
+// audio through Web Audio (web_audio.h): the
+// mixer on the browser's audio thread in an audio worklet, or where the browser has none,
+// a script processor pulling the local mixer on this thread.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -17,86 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/mixer.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/web/web_audio.h"
 
 namespace engine {
 
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-// The smallest period of the script processor, in frames at 48 kHz: 5.3 ms. The page
-// takes the device's own period where that is longer.
-constexpr int kAudioFrames = 256;
 constexpr double kFrameMs = 1000.0 / 60.0;
-
-Mixer* g_mixer = nullptr;
 
 }  // namespace
 
 }  // namespace engine
-
-// Called by the script processor for every period: `frames` interleaved stereo frames.
-extern "C" EMSCRIPTEN_KEEPALIVE void tonvale_audio_pull(float* out, int frames) {
-    if (engine::g_mixer) engine::g_mixer->Mix(out, frames);
-}
-
-// The page made the AudioContext in the tap that started the run (browsers start audio
-// only from a gesture) and left it in Module.tonvaleAudio. This adds the script processor
-// and a level meter after it, and keeps counts that the page and its tests read.
-EM_JS(int, tonvale_audio_open, (int frames), {
-    const context = Module.tonvaleAudio;
-    if (!context || !context.createScriptProcessor) return 0;
-    // The period: at least the device's own (its base latency), which the audio thread
-    // asks for in one go; a smaller one would have to be ready several times at once.
-    while (frames < 4096 && frames < (context.baseLatency || 0) * context.sampleRate) frames *= 2;
-    // The page may ask for another (a power of two from 256), to measure one.
-    if ([256, 512, 1024, 2048, 4096].includes(Module.tonvaleAudioFrames)) frames = Module.tonvaleAudioFrames;
-    const node = context.createScriptProcessor(frames, 0, 2);
-    const pointer = Module._malloc(frames * 8);
-    const stats = Module.tonvaleAudioStats = {
-        frames: frames, rate: context.sampleRate, baseLatency: context.baseLatency || 0,
-        periods: 0, sounding: 0, log: [],
-        // The last eight seconds of the left channel, as played: the tests measure pitches
-        // in it, from where a period's samples went (the log's last field).
-        recent: new Float32Array(8 * context.sampleRate), at: 0
-    };
-    node.onaudioprocess = function(event) {
-        Module._tonvale_audio_pull(pointer, frames);
-        const mixed = HEAPF32.subarray(pointer >> 2, (pointer >> 2) + frames * 2);
-        const left = event.outputBuffer.getChannelData(0), right = event.outputBuffer.getChannelData(1);
-        let peak = 0;
-        const from = stats.at;
-        for (let i = 0; i < frames; ++i) {
-            const l = mixed[2 * i], r = mixed[2 * i + 1];
-            left[i] = l;
-            right[i] = r;
-            peak = Math.max(peak, Math.abs(l), Math.abs(r));
-            stats.recent[stats.at] = l;
-            stats.at = (stats.at + 1) % stats.recent.length;
-        }
-        stats.periods++;
-        if (peak > 1e-4) stats.sounding++;
-        // When each period was mixed and when it plays, and how loud: the press-to-sound
-        // measurement reads it.
-        stats.log.push([performance.now(), context.currentTime, event.playbackTime, peak, from]);
-        if (stats.log.length > 4096) stats.log.splice(0, 2048);
-    };
-    // What leaves the graph passes a meter on its way out.
-    const meter = context.createAnalyser();
-    meter.fftSize = 2048;
-    node.connect(meter);
-    meter.connect(context.destination);
-    Module.tonvaleMeter = meter;
-    Module.tonvaleAudioNode = node;
-    return frames;
-});
-
-EM_JS(int, tonvale_audio_state, (), {
-    const context = Module.tonvaleAudio;
-    if (!context) return 0;
-    return context.state === "closed" ? 0 : context.state === "running" ? 2 : 1;
-});
 
 // Hiding the page or leaving it suspends the audio; coming back resumes it. Where the
 // browser wants a new gesture for that, the page asks for a tap.
@@ -112,6 +41,12 @@ EM_JS(void, tonvale_page_started, (), {
 // held is gone, and the page starts again from a tap.
 EM_JS(void, tonvale_page_context_lost, (), {
     if (Module.tonvaleContextLost) Module.tonvaleContextLost();
+});
+
+// Runs the frame that is due right after the input handler that calls it (a microtask:
+// the browser holds other tasks back after a touch until its next refresh).
+EM_JS(void, tonvale_frame_after_input, (), {
+    queueMicrotask(function() { Module._tonvale_input_frame(); });
 });
 
 // After each frame: the page counts them, and how long each took on the main thread (its
@@ -155,8 +90,9 @@ public:
     void Present() override {}
     bool PresentPaces60() const override { return true; }
     bool OpenAudio(Mixer& mixer, std::string* error) override;
-    // A suspended context is still ours; only a closed one is lost.
-    bool AudioRunning() const override { return audioOpen_ && tonvale_audio_state() != 0; }
+    // A suspended context is still ours; only a closed one (or a failed worklet) is lost.
+    bool AudioRunning() const override { return audio_.Running(); }
+    MixerFront* RemoteFront() override { return audio_.Front(); }
     double Now() const override { return emscripten_get_now() / 1000.0; }
     void SleepUntil(double) override {}
     void RunFrames(std::function<bool()> frame) override;
@@ -164,6 +100,11 @@ public:
 
 private:
     static EM_BOOL OnAnimationFrame(double time, void* self);
+    // Runs the frame that is due; false once the run is over.
+    bool RunDue();
+    // A press, a release or a key came: the frame that is due runs at once.
+    void InputCame();
+    friend void RunFrameAfterInput();
     static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self);
     static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
     static EM_BOOL OnWheel(int type, const EmscriptenWheelEvent* e, void* self);
@@ -186,8 +127,8 @@ private:
     int width_ = 0, height_ = 0;
     double scaleX_ = 1, scaleY_ = 1;  // CSS pixels to drawing-buffer pixels
     bool hidden_ = false, blurred_ = false;
+    WebAudio audio_;
     bool audioOpen_ = false;
-    int audioFrames_ = 0;
     bool mouseDown_ = false;
     bool ctrl_ = false;
     FrameInput pending_;
@@ -198,6 +139,9 @@ private:
     std::vector<Finger> fingers_;
     std::function<bool()> frame_;
     double due_ = -1;  // when the next 60-per-second frame is due, in animation-frame time
+    bool armed_ = false;     // a frame is due before the next refresh and has not run
+    bool soon_ = false;      // input asked for it to run
+    bool ended_ = false;     // the run is over
     int frames_ = 0;
 };
 
@@ -323,6 +267,7 @@ EM_BOOL WebPlatform::OnTouch(int type, const EmscriptenTouchEvent* e, void* user
             self->ForgetFinger(t.identifier);
         }
     }
+    if (type != EMSCRIPTEN_EVENT_TOUCHMOVE) self->InputCame();
     // Handled: no scrolling, zooming, long-press menu or mouse events made from touches.
     return EM_TRUE;
 }
@@ -335,6 +280,7 @@ EM_BOOL WebPlatform::OnMouse(int type, const EmscriptenMouseEvent* e, void* user
             if (e->button != 0) return EM_FALSE;
             self->mouseDown_ = true;
             self->pending_.pointers.push_back({PointerEvent::Down, x, y, 0});
+            self->InputCame();
             return EM_TRUE;
         case EMSCRIPTEN_EVENT_MOUSEUP:
             // Only a button that went down on the canvas: a click on the page's own
@@ -342,6 +288,7 @@ EM_BOOL WebPlatform::OnMouse(int type, const EmscriptenMouseEvent* e, void* user
             if (e->button != 0 || !self->mouseDown_) return EM_FALSE;
             self->mouseDown_ = false;
             self->pending_.pointers.push_back({PointerEvent::Up, x, y, 0});
+            self->InputCame();
             return EM_TRUE;
         default:
             self->pending_.pointers.push_back({PointerEvent::Move, x, y, 0});
@@ -368,6 +315,7 @@ EM_BOOL WebPlatform::OnKey(int type, const EmscriptenKeyboardEvent* e, void* use
     const int key = KeyOf(e->code);
     if (!key) return EM_FALSE;
     self->pending_.keys.push_back({down, key, e->repeat != 0});
+    self->InputCame();
     // The browser's own shortcuts (Ctrl+R, Cmd+L, ...) stay the browser's; Tab and Space
     // would move the focus or scroll.
     return !(e->ctrlKey || e->metaKey || e->altKey);
@@ -393,36 +341,59 @@ EM_BOOL WebPlatform::OnContextLost(int, const void*, void* user) {
 }
 
 bool WebPlatform::OpenAudio(Mixer& mixer, std::string* error) {
-    g_mixer = &mixer;
-    audioFrames_ = tonvale_audio_open(kAudioFrames);
-    if (!audioFrames_) {
-        g_mixer = nullptr;
-        if (error) *error = "this browser has no Web Audio";
-        return false;
-    }
+    if (!audio_.Open(mixer, error)) return false;
     audioOpen_ = true;
     if (hidden_ || blurred_) tonvale_audio_suspend(1);
     return true;
 }
 
+WebPlatform* g_platform = nullptr;  // the one whose frames run (the page's)
+
 void WebPlatform::RunFrames(std::function<bool()> frame) {
     frame_ = std::move(frame);
+    g_platform = this;
     emscripten_request_animation_frame_loop(&WebPlatform::OnAnimationFrame, this);
     tonvale_page_started();
 }
 
+bool WebPlatform::RunDue() {
+    armed_ = false;
+    const double begin = emscripten_get_now();
+    ended_ = !frame_();
+    tonvale_page_frame(++frames_, emscripten_get_now() - begin);
+    return !ended_;
+}
+
+void WebPlatform::InputCame() {
+    if (!armed_ || soon_) return;
+    soon_ = true;
+    tonvale_frame_after_input();
+}
+
+void RunFrameAfterInput() {
+    WebPlatform* self = g_platform;
+    if (!self) return;
+    self->soon_ = false;
+    if (self->armed_ && !self->ended_) self->RunDue();
+}
+
 EM_BOOL WebPlatform::OnAnimationFrame(double time, void* user) {
     auto* self = static_cast<WebPlatform*>(user);
-    // Every display refresh calls here; a frame runs once a 60th of a second. The engine
-    // counts its fades and its key travel in frames, so a 120 Hz display skips every
-    // other refresh. A quarter of a frame's slack keeps a 60 Hz display's jitter from
-    // skipping a real one; a frame that ran late restarts the beat.
+    // Every display refresh calls here, and a frame is due once a 60th of a second. The
+    // engine counts its fades and its key travel in frames, so a 120 Hz display skips
+    // every other refresh. A quarter of a frame's slack keeps a 60 Hz display's jitter
+    // from skipping a real one; a frame that ran late restarts the beat.
+    //
+    // A frame that is due runs at the first press, release or key that reaches the page
+    // before the next refresh, else at that refresh. The browser hands a touch to the page
+    // just after a refresh's animation frames: run at refreshes only, the engine would see
+    // every touch one refresh late (15 ms) and sound it that much later. Either way one
+    // frame runs between two refreshes, and what it draws shows at the next one.
+    if (self->ended_ || (self->armed_ && !self->RunDue())) return EM_FALSE;
     if (self->due_ >= 0 && time < self->due_ - kFrameMs / 4) return EM_TRUE;
     self->due_ = self->due_ < 0 || time > self->due_ + kFrameMs ? time + kFrameMs : self->due_ + kFrameMs;
-    const double begin = emscripten_get_now();
-    const bool more = self->frame_();
-    tonvale_page_frame(++self->frames_, emscripten_get_now() - begin);
-    return more ? EM_TRUE : EM_FALSE;
+    self->armed_ = true;
+    return EM_TRUE;
 }
 
 }  // namespace
@@ -430,3 +401,5 @@ EM_BOOL WebPlatform::OnAnimationFrame(double time, void* user) {
 std::unique_ptr<Platform> CreatePlatform() { return std::make_unique<WebPlatform>(); }
 
 }  // namespace engine
+
+extern "C" EMSCRIPTEN_KEEPALIVE void tonvale_input_frame() { engine::RunFrameAfterInput(); }
