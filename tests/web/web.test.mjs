@@ -287,6 +287,15 @@ test("the web build plays in headless Chromium", { timeout: 15 * 60 * 1000 }, as
             requestAnimationFrame(check);
           }));
         r.frameRateGameScene1600x1000 = +((rate.frames * 1000) / rate.ms).toFixed(1);
+        // Each clip went to the worklet once, moved, not copied: the 60 keys and the music.
+        if (path.stats === "worklet") {
+          await waitFor(page, () => Module.tonvaleAudioStats.clipsSent >= 61);
+          await pause(100);
+          const stats = await page.evaluate(() => Module.tonvaleAudioStats);
+          assert.equal(stats.clipsSent, 61);
+          assert.equal(stats.clipsCopied, 0);
+          r.clipsToWorklet = { clips: stats.clipsSent, bytes: stats.clipBytesSent };
+        }
         await waitForSilence(page);
       });
 

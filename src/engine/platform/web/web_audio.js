@@ -23,9 +23,14 @@ mergeInto(LibraryManager.library, {
 
     sendClip: function(clip) {
       const samples = HEAP16.slice(clip.samples >> 1, (clip.samples >> 1) + clip.count);
+      const stats = Module.tonvaleAudioStats, bytes = samples.byteLength;
       TonvaleAudioOut.node.port.postMessage({ type: "clip", id: clip.id, channels: clip.channels, frames: clip.frames,
                                               rate: clip.rate, samples: samples }, [samples.buffer]);
       Module._tonvale_audio_clip_sent(clip.id);
+      stats.clipsSent++;
+      stats.clipBytesSent += bytes;
+      // Moved with the message, the buffer is empty here; one the browser copied is not.
+      if (samples.buffer.byteLength !== 0) stats.clipsCopied++;
     },
     pump: function() {
       const clip = TonvaleAudioOut.clips.shift();
@@ -43,7 +48,8 @@ mergeInto(LibraryManager.library, {
       Module.tonvaleAudioNode = node;
       Module.tonvaleAudioStats = { path: node === TonvaleAudioOut.node ? "worklet" : "script",
                                    rate: context.sampleRate, baseLatency: context.baseLatency || 0,
-                                   outputLatency: context.outputLatency || 0 };
+                                   outputLatency: context.outputLatency || 0,
+                                   clipsSent: 0, clipBytesSent: 0, clipsCopied: 0 };
     },
   },
 
