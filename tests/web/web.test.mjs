@@ -150,19 +150,21 @@ const waitForSilence = (page) => waitFor(page, () => Tonvale.recording.quiet(0.2
 const firstSoundAfter = (page, since) =>
   waitFor(page, (t) => Tonvale.recording.firstLouder(t, 0.01), since).then((h) => h.jsonValue());
 
-// The `seconds` of sound from context frame `from` on: each note's fundamental in it far
-// stronger than a semitone either side.
+// The `seconds` of sound from context frame `from` on: each note's fundamental in it, on
+// both channels, far stronger than a semitone either side.
 async function assertPitches(page, from, notes, path, seconds = 0.5) {
   await waitFor(page, (end) => Tonvale.recording.end() >= end, from + seconds * kRate);
   const sound = await fetchSound(page, from, seconds * kRate);
   const semitone = 2 ** (1 / 12);
-  for (const note of notes) {
-    const f = hz(note);
-    const [at, below, above] = [f, f / semitone, f * semitone].map((h) => tone(sound.left, h, kRate));
-    ((report.paths[path].pitches ||= [])).push({ note, atFundamental: +at.toFixed(5), semitoneBelow: +below.toFixed(5),
-                                                 semitoneAbove: +above.toFixed(5) });
-    assert.ok(at > 4 * below && at > 4 * above, `note ${note}: ${at} against ${below} and ${above}`);
-  }
+  for (const note of notes)
+    for (const [channel, x] of [["left", sound.left], ["right", sound.right]]) {
+      const f = hz(note);
+      const [at, below, above] = [f, f / semitone, f * semitone].map((h) => tone(x, h, kRate));
+      if (channel === "left")
+        ((report.paths[path].pitches ||= [])).push({ note, atFundamental: +at.toFixed(5), semitoneBelow: +below.toFixed(5),
+                                                     semitoneAbove: +above.toFixed(5) });
+      assert.ok(at > 4 * below && at > 4 * above, `note ${note}, ${channel}: ${at} against ${below} and ${above}`);
+    }
 }
 
 // The first 20 ms of a key's clip, as the mixer plays it at volume 1 (left channel):
@@ -408,7 +410,21 @@ test("the web build plays in headless Chromium", { timeout: 15 * 60 * 1000 }, as
           const keys = i % 3 === 2 ? kBlackKeys : kWhiteKeys;
           return keys[Math.floor(next() * keys.length)];
         });
-        const since = await page.evaluate(() => performance.now());
+        // When each frame began and ended, and each display refresh.
+        const since = await page.evaluate(() => {
+          const frames = (Tonvale.frameLog = []), refreshes = (Tonvale.refreshLog = []);
+          const told = Module.tonvaleFrame;
+          Module.tonvaleFrame = (n, ms) => {
+            frames.push([n, performance.now() - ms]);
+            told(n, ms);
+          };
+          const refresh = () => {
+            refreshes.push(performance.now());
+            if (Tonvale.refreshLog === refreshes) requestAnimationFrame(refresh);
+          };
+          requestAnimationFrame(refresh);
+          return performance.now();
+        });
         for (const key of tune) {
           await pause(230 + next() * 160);
           await touch(cdp, "touchStart", [[...at(key.x, key.y), 1]]);
@@ -417,6 +433,22 @@ test("the web build plays in headless Chromium", { timeout: 15 * 60 * 1000 }, as
         }
         const touches = await page.evaluate((t0) => TonvaleTouches.filter((e) => e.now >= t0), since);
         assert.equal(touches.length, tune.length);
+        // The browser hands a touch to the page just after a refresh: the frame that strikes
+        // its key runs then, not at the next refresh.
+        const struck = await page.evaluate(([t0, ts]) => {
+          const starts = Tonvale.trace.filter((e) => e.event === "voice_start" && e.time >= t0);
+          const out = ts.map((touched, i) => {
+            const frame = Tonvale.frameLog.find((f) => f[0] === starts[i].frame + 1);
+            const refresh = Tonvale.refreshLog.find((r) => r > touched.now);
+            return frame && refresh ? [frame[1] - touched.now, refresh - touched.now] : null;
+          });
+          Tonvale.refreshLog = null;
+          return { out, voices: starts.length };
+        }, [since, touches]);
+        assert.equal(struck.voices, tune.length, "one voice a touch");
+        assert.ok(struck.out.every((e) => e && e[0] >= 0 && e[0] < e[1]),
+                  `touch to the frame that struck and to the next refresh, ms: ${JSON.stringify(struck.out)}`);
+        r.latency.listenerToStrikingFrameMs = figures(struck.out.map((e) => e[0]));
         await waitFor(page, (end) => Tonvale.recording.frameAt(end) >= 0, touches[touches.length - 1].now + 400);
 
         const clips = new Map();
