@@ -418,8 +418,9 @@ test("the web build plays in headless Chromium", { timeout: 15 * 60 * 1000 }, as
             frames.push([n, performance.now() - ms]);
             told(n, ms);
           };
-          const refresh = () => {
-            refreshes.push(performance.now());
+          // By the refresh's own time, which every animation frame callback of it shares.
+          const refresh = (time) => {
+            refreshes.push(time);
             if (Tonvale.refreshLog === refreshes) requestAnimationFrame(refresh);
           };
           requestAnimationFrame(refresh);

@@ -15,9 +15,10 @@
 (function () {
   const Kind = window.AudioContext || window.webkitAudioContext;
   const query = new URLSearchParams(location.search);
-  // The latency hint: "interactive", the smallest buffer the browser runs its audio
-  // device with. A smaller number asks the same of most browsers, and more of them
-  // underrun their own device; the worklet needs no more than the device's period.
+  // The latency hint: "interactive", which browsers take for the smallest device buffer
+  // they run safely (a number below it comes out the same: measured, "interactive",
+  // "balanced" and 3 ms gave the same latencies and the same press to sound). The worklet
+  // itself adds nothing to it: it renders each quantum when the device asks.
   const hintText = query.get("audio-latency") || "interactive";
   const latencyHint = /^[0-9.]+$/.test(hintText) ? Number(hintText) : hintText;
   const audio = window.TonvaleAudio = {
