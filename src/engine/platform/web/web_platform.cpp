@@ -1,11 +1,10 @@
 // The browser backend (emscripten): the page's canvas with a WebGL 2 context for the GLES 3
 // renderer, drawn at the device's pixel ratio; touch (every finger with its own id), the
 // mouse, keys and the wheel from the html5 event API; hiding the page and focus loss let
-// every finger go and suspend the audio; the frames on requestAnimationFrame,
-// paced to 60 a second on faster displays and run early by input (OnAnimationFrame); the
-// audio through Web Audio (web_audio.h): the
-// mixer on the browser's audio thread in an audio worklet, or where the browser has none,
-// a script processor pulling the local mixer on this thread.
+// every finger go and suspend the audio; the frames on requestAnimationFrame, paced to 60
+// a second on faster displays and run early by input (OnAnimationFrame); the audio
+// through Web Audio (web_audio.h): the mixer on the browser's audio thread in an audio
+// worklet, or where the browser has none, a script processor pulling the local mixer.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
