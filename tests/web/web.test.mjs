@@ -150,11 +150,25 @@ const waitForSilence = (page) => waitFor(page, () => Tonvale.recording.quiet(0.2
 const firstSoundAfter = (page, since) =>
   waitFor(page, (t) => Tonvale.recording.firstLouder(t, 0.01), since).then((h) => h.jsonValue());
 
-// The `seconds` of sound from context frame `from` on: each note's fundamental in it, on
-// both channels, far stronger than a semitone either side.
+// The sound from context frame `from` on: each note's fundamental in it, on both
+// channels, far stronger than a semitone either side: over its first half second with no
+// quantum dropped out (a dropout, on the script processor's path, smears the tones),
+// within a second and a half; or the longest such stretch, a third of a second at least,
+// enough to tell the semitones apart.
 async function assertPitches(page, from, notes, path, seconds = 0.5) {
-  await waitFor(page, (end) => Tonvale.recording.end() >= end, from + seconds * kRate);
-  const sound = await fetchSound(page, from, seconds * kRate);
+  const span = 1.5 * kRate;
+  await waitFor(page, (end) => Tonvale.recording.end() >= end, from + span);
+  const whole = await fetchSound(page, from, span);
+  const dropped = droppedQuanta(whole.left, whole.right, whole.from).map((f) => f - whole.from);
+  let best = [0, 0];
+  for (let i = 0, begin = 0; i <= dropped.length; ++i) {
+    const end = i < dropped.length ? dropped[i] : span;
+    if (best[1] - best[0] < seconds * kRate && end - begin > best[1] - best[0]) best = [begin, end];
+    if (i < dropped.length) begin = dropped[i] + 128;
+  }
+  const n = Math.min(best[1] - best[0], seconds * kRate);
+  assert.ok(n >= kRate / 3, `a third of a second without dropouts: ${dropped.length} quanta dropped`);
+  const sound = { left: whole.left.subarray(best[0], best[0] + n), right: whole.right.subarray(best[0], best[0] + n) };
   const semitone = 2 ** (1 / 12);
   for (const note of notes)
     for (const [channel, x] of [["left", sound.left], ["right", sound.right]]) {
@@ -481,17 +495,20 @@ test("the web build plays in headless Chromium", { timeout: 15 * 60 * 1000 }, as
           onsets.push(frame);
         }
         assert.ok(rendered.every((ms) => ms > 0), `every note left after its touch: ${rendered.map((v) => v.toFixed(1))}`);
-        // Either mixer starts a voice at the first frame of a block it mixes, and blocks
-        // leave the graph in whole quanta: each note found begins on a quantum's first
-        // frame, give or take a few samples (its first ones are faded in, and a dropout
-        // next to it blurs it), never a period of the note away.
-        const offQuantum = onsets.map((f) => ((f + 64) % 128) - 64);
-        assert.ok(offQuantum.every((d) => Math.abs(d) <= 8), `onsets against the quanta: ${offQuantum}`);
         // Dropouts, from the first note to just after the last, while the tune's notes (each
         // fading for about three seconds) always sound: quanta of exact silence, or played
         // again.
         const whole = await fetchSound(page, onsets[0], onsets[onsets.length - 1] - onsets[0] + 0.3 * kRate);
         const dropped = droppedQuanta(whole.left, whole.right, whole.from);
+        // Either mixer starts a voice at the first frame of a block it mixes, and blocks
+        // leave the graph in whole quanta: each note found begins on a quantum's first
+        // frame, give or take a few samples (its first ones are faded in, and a dropout
+        // next to it blurs it), never a period of the note away.
+        // (A note whose first 20 ms hold a dropout is not where the graph played it.)
+        const clean = onsets.filter((f) => !dropped.some((q) => q + 128 > f - 128 && q < f + 960));
+        const offQuantum = clean.map((f) => ((f + 64) % 128) - 64);
+        assert.ok(offQuantum.every((d) => Math.abs(d) <= 8), `onsets against the quanta: ${offQuantum}`);
+        r.latency.notesBlurredByDropouts = onsets.length - clean.length;
         Object.assign(r.latency, {
           notes: tune.length, whiteNotes: tune.filter((k) => k.y === kKeyY).length,
           touchToListenerMs: figures(touches.map((e) => e.now - e.stamp)),
