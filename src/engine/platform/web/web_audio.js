@@ -97,6 +97,10 @@ mergeInto(LibraryManager.library, {
     if ([256, 512, 1024, 2048, 4096].includes(Module.tonvaleAudioFrames)) frames = Module.tonvaleAudioFrames;
     const node = context.createScriptProcessor(frames, 0, 2);
     const pointer = Module._malloc(frames * 8);
+    // The page's tests: what each period mixed, and when (the graph may play it late, or
+    // play an old period again in its place).
+    const probe = Array.isArray(Module.tonvaleAudioProbe) ? Module.tonvaleAudioProbe : null;
+    if (probe) probe.mixed = [];
     node.onaudioprocess = function(event) {
       Module._tonvale_audio_pull(pointer, frames);
       const mixed = HEAPF32.subarray(pointer >> 2, (pointer >> 2) + frames * 2);
@@ -105,6 +109,9 @@ mergeInto(LibraryManager.library, {
         left[i] = mixed[2 * i];
         right[i] = mixed[2 * i + 1];
       }
+      if (!probe) return;
+      probe.mixed.push({ at: performance.now(), left: left.slice(), right: right.slice() });
+      if (probe.mixed.length > (40 * context.sampleRate) / frames) probe.mixed.shift();
     };
     TonvaleAudioOut.connect(context, node);
     Module.tonvaleAudioStats.frames = frames;
