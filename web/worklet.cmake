@@ -14,10 +14,13 @@ add_executable(tonvale_mixer
 set_target_properties(tonvale_mixer PROPERTIES OUTPUT_NAME "tonvale-mixer" SUFFIX ".wasm")
 target_include_directories(tonvale_mixer PRIVATE "${CMAKE_SOURCE_DIR}/src")
 target_compile_options(tonvale_mixer PRIVATE ${TONVALE_WARNINGS} ${TONVALE_FLOAT_FLAGS} -fno-exceptions -fno-rtti)
-# Its memory starts at 1 MiB and grows as the clips come (the worklet refreshes its views
-# when it is told); a small stack, as the mixer keeps no large arrays on it.
+# Its memory starts at 64 MiB, room for the piano's clips (49 MB), so that it need not
+# grow on the audio thread while the intro plays (where growing copies the memory, as on
+# 32-bit phones, that would take longer than a quantum); the pages nothing has touched
+# take no memory. It still grows if a larger bundle needs it (the worklet refreshes its
+# views when told). A small stack: the mixer keeps no large arrays on it.
 target_link_options(tonvale_mixer PRIVATE
-  --no-entry -sSTANDALONE_WASM -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=1048576 -sTOTAL_STACK=65536
+  --no-entry -sSTANDALONE_WASM -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=65536
   -fno-exceptions)
 
 # The scripts the page loads, by the names it loads them by.
