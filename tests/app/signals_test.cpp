@@ -67,7 +67,10 @@ TEST(Signals, EndAHeadlessRunAtOnceWithItsFilesComplete) {
         }
         ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of ending the run";
         EXPECT_EQ(WEXITSTATUS(status), c.status);
-        EXPECT_LT(took, 0.5);
+        // A run that went on would take hours for its million frames; ending within a frame
+        // takes milliseconds, and a few seconds leave room for a sanitizer build on a busy
+        // machine (a whole-second bound failed there).
+        EXPECT_LT(took, 3.0);
 
         // The WAV's sizes are patched to what it holds; the trace ends with a whole line.
         const std::string w = testing_support::Slurp(wav);
