@@ -40,6 +40,7 @@ bool Context::StartSceneNow(const std::string& name) {
         return false;
     }
     ScopedContext scope(*this);
+    resources.SetSurface(screenWidth, screenHeight);  // the pictures it loads are for this size
     scene_.reset();  // the old scene and all its objects end first
     scene_ = std::make_unique<Scene>(*this, name);
     // Logged before the definition runs, so that what the new scene starts follows it.
@@ -62,6 +63,7 @@ void Context::RunFrame(const std::vector<PointerEvent>& events, bool releaseAll)
 
 void Context::RunFrame(const FrameInput& in) {
     ScopedContext scope(*this);
+    resources.SetSurface(screenWidth, screenHeight);
     input.BeginFrame();
     drawList.Clear();
     graphics.ResetFrame();

@@ -15,6 +15,9 @@
 // back is copied in (rows flipped; samples as 16-bit). Where the browser cannot, the
 // engine's DecodeImage and DecodeAudio do it, between frames.
 #include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
 
 #include <functional>
 #include <memory>
@@ -280,6 +283,12 @@ int main() {
         return 0;
     }
     g_ctx->trace.Capture(true);
+    // The pictures decoded ahead are for the surface the page shows: the canvas's CSS size
+    // in device pixels, as the backend sizes it when it opens.
+    double cssWidth = 0, cssHeight = 0;
+    emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
+    const double ratio = emscripten_get_device_pixel_ratio();
+    g_ctx->resources.SetSurface((int)std::lround(cssWidth * ratio), (int)std::lround(cssHeight * ratio));
     g_prefetch.SetPictureDecoder([](const std::string& file, std::function<void(engine::TextureHandle)> done) {
         return g_pictures.Send(file, std::move(done), tonvale_decode_picture);
     });
