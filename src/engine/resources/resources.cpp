@@ -129,11 +129,15 @@ void DecodePending(const Texture& t, DecodedPicture& out) {
 
 }  // namespace
 
-// Decodes queued pictures on worker threads, at most `ahead` of them decoded or under
-// way and not yet taken, so that the pictures held decoded stay few whatever the scene.
+// Decodes queued pictures on worker threads, as far ahead of their upload as 24 MiB of
+// pixels decoded or under way and not yet taken (always one picture), so that what is held
+// decoded stays bounded whatever the scene, while a scene of small pictures (a small
+// surface's levels) is decoded whole as it goes on loading.
+constexpr size_t kDecodedAheadBytes = 24u << 20;
+
 class PictureDecodePool {
 public:
-    PictureDecodePool(int threads) : threads_(threads), ahead_(std::max(1, threads)) {}
+    explicit PictureDecodePool(int threads) : threads_(threads) {}
     ~PictureDecodePool() {
         {
             std::lock_guard<std::mutex> lock(m_);
@@ -146,7 +150,10 @@ public:
     void Queue(const TextureHandle& t) {
         std::lock_guard<std::mutex> lock(m_);
         if (!known_.insert(t.get()).second) return;
-        jobs_.push_back({t, Job::Queued, {}});
+        size_t bytes = 0;
+        for (size_t k = 0; k < t->pendingFiles.size(); ++k)
+            bytes += (size_t)t->LevelWidth(t->firstLevel + (int)k) * t->LevelHeight(t->firstLevel + (int)k) * 4;
+        jobs_.push_back({t, Job::Queued, bytes, {}});
         if ((int)workers_.size() < threads_) workers_.emplace_back([this] { Work(); });
         changed_.notify_all();
     }
@@ -167,8 +174,7 @@ public:
                 if (!wanted.count(it->texture.get())) continue;
                 if (it->state == Job::Working) underWay = true;
                 if (it->state != Job::Queued) continue;
-                it->state = Job::Working;
-                ++busy_;
+                Start(*it);
                 lock.unlock();
                 DecodedPicture d;
                 DecodePending(*it->texture, d);
@@ -185,15 +191,23 @@ private:
     struct Job {
         TextureHandle texture;
         enum { Queued, Working, Done } state;
+        size_t bytes;  // of its levels decoded
         DecodedPicture decoded;
     };
+
+    void Start(Job& j) {
+        j.state = Job::Working;
+        ++busy_;
+        busyBytes_ += j.bytes;
+    }
 
     Texture* Finish(std::list<Job>::iterator it, DecodedPicture& out) {
         Texture* t = it->texture.get();
         out = std::move(it->decoded);
         known_.erase(t);
-        jobs_.erase(it);
         --busy_;
+        busyBytes_ -= it->bytes;
+        jobs_.erase(it);
         changed_.notify_all();
         return t;
     }
@@ -204,13 +218,11 @@ private:
             auto next = jobs_.end();
             changed_.wait(lock, [&] {
                 if (stop_) return true;
-                if (busy_ >= ahead_) return false;
                 next = std::find_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.state == Job::Queued; });
-                return next != jobs_.end();
+                return next != jobs_.end() && (busy_ == 0 || busyBytes_ + next->bytes <= kDecodedAheadBytes);
             });
             if (stop_) return;
-            next->state = Job::Working;
-            ++busy_;
+            Start(*next);
             lock.unlock();
             DecodedPicture d;
             DecodePending(*next->texture, d);
@@ -221,12 +233,13 @@ private:
         }
     }
 
-    const int threads_, ahead_;
+    const int threads_;
     std::mutex m_;
     std::condition_variable changed_;
     std::list<Job> jobs_;  // in the order of loading; std::list keeps iterators of other jobs valid
     std::unordered_set<Texture*> known_;
-    int busy_ = 0;  // jobs under way or decoded and not taken
+    int busy_ = 0;          // jobs under way or decoded and not taken
+    size_t busyBytes_ = 0;  // their pixels
     bool stop_ = false;
     std::vector<std::thread> workers_;
 };
@@ -434,14 +447,16 @@ std::vector<TextureHandle> Resources::LoadedTextures() const {
 }
 
 AudioClipHandle Resources::LoadAudioClip(std::string_view path) {
-    return Load(clips_, path, "audio clip", [](const std::string& base, std::string& why) -> AudioClipHandle {
+    return Load(clips_, path, "audio clip", [&](const std::string& base, std::string& why) -> AudioClipHandle {
         // The WAV file when there is one, else the Ogg Vorbis file.
         std::string file = base + ".wav";
         std::error_code ec;
         if (!std::filesystem::exists(file, ec) && std::filesystem::exists(base + ".ogg", ec)) file = base + ".ogg";
-        std::vector<uint8_t> bytes;
-        AudioClipHandle c = ReadFile(file, bytes, kMaxClipFileBytes, &why) ? DecodeAudio(bytes, &why) : nullptr;
+        // Read into the one buffer that every clip's file goes through: a scene loads its
+        // clips one after another, and fresh memory for each file would be faulted in anew.
+        AudioClipHandle c = ReadFile(file, clipFile_, kMaxClipFileBytes, &why) ? DecodeAudio(clipFile_, &why) : nullptr;
         if (!c) why = file + " " + why;
+        clipFile_.clear();
         return c;
     });
 }

@@ -87,8 +87,8 @@ public:
     std::vector<TextureHandle> LoadedTextures() const;
     size_t TextureCount() const { return textures_.size(); }
     // Off: LoadTexture decodes a picture at once. On (the run loop), it reads the files,
-    // checks their sizes and queues the picture for a few worker threads, which decode at
-    // most a few pictures ahead of their upload (while the scene goes on loading its
+    // checks their sizes and queues the picture for a few worker threads, which decode up
+    // to 24 MiB of pixels ahead of their upload (while the scene goes on loading its
     // clips); DecodeTextures hands them to the renderer as they come, so that no picture
     // waits for the one before it and none is held decoded longer than its upload takes.
     bool deferTextureDecoding = false;
@@ -167,6 +167,7 @@ private:
     std::unordered_map<std::string, AudioClipHandle> clips_;
     std::unordered_map<std::string, ShaderHandle> shaders_;
     std::unique_ptr<PictureDecodePool> decoder_;  // made by the first deferred load
+    std::vector<uint8_t> clipFile_;               // the clip file being decoded (its room kept)
 };
 
 }  // namespace engine
