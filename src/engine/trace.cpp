@@ -29,6 +29,9 @@ void Trace::Emit(std::string line) {
     if (file_) {
         std::fputs(line.c_str(), file_);
         std::fputc('\n', file_);
+        // Each line as it happens: a reader of a pipe (a benchmark timing the program by
+        // its events) sees it then. The lines are few: scene loads and voices.
+        std::fflush(file_);
     }
     if (capture_) lines_.push_back(std::move(line));
 }
