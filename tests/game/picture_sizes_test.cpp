@@ -6,7 +6,8 @@
 // keyboard's smallest, starting and largest zoom and at its scroll ends with keys at every
 // travel stage, a full staff and every lamp lit, and the gallery, on a landscape and a
 // portrait surface. A picture drawn larger (a new zoom, a larger rectangle) would be
-// loaded a level too coarse on a smaller screen, and fails here.
+// loaded a level too coarse on a smaller screen, and fails here. And the pictures that the
+// web bundle leaves out as never drawn are indeed drawn by neither scene.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "keyboard/keyboard.h"
 #include "menu/menu.h"
 #include "sheetmusic/sheetmusic.h"
+#include "unshown_pictures.h"
 
 using namespace engine;
 
@@ -97,6 +99,11 @@ TEST(PictureSizes, NoPictureIsDrawnDenserThanTheLevelRuleAllows) {
                 }
         keys.Lock();
         d.Frame();
+        // The pictures the web bundle ships as a single texel, as never drawn: not by the
+        // intro nor by the game scene.
+        for (const auto& [path, l] : d.densest)
+            for (const char* unshown : tools::kUnshownPictures)
+                EXPECT_NE(path.rfind(unshown, 0), 0u) << path << " is drawn";
 
         d.ctx.StartSceneNow(app::kGalleryScene);
         d.Frame();
