@@ -1,6 +1,7 @@
 // The resource store: paths to files under the asset root, whole-file reads that refuse
-// anything but a regular file of a bounded size, and the cache. The decoders are in
-// image_decoder.cpp, audio_decoder.cpp and shader_source.cpp.
+// anything but a regular file of a bounded size, the cache, and the levels of a picture
+// that the surface needs. The decoders are in image_decoder.cpp, audio_decoder.cpp and
+// shader_source.cpp; the threads that decode pictures in picture_decode_pool.cpp.
 #include "engine/resources/resources.h"
 
 #include <algorithm>
@@ -9,16 +10,15 @@
 #include <cstdio>
 #include <cstring>
 #include <cmath>
-#include <condition_variable>
 #include <filesystem>
-#include <list>
-#include <mutex>
 #include <thread>
 #include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "engine/resources/picture_decode_pool.h"
 
 namespace engine {
 
@@ -106,143 +106,6 @@ H Resources::Load(std::unordered_map<std::string, H>& cache, std::string_view pa
     cache.emplace(std::move(key), h);  // a missing file warns once
     return h;
 }
-
-namespace {
-
-// One pending picture's levels, decoded.
-struct DecodedPicture {
-    std::vector<std::vector<uint8_t>> levels;
-    void Free() { levels.clear(); }
-};
-
-// Decodes the first level and as much of the chain as decodes at its expected size. Runs
-// on a worker thread: it touches nothing but its own texture's files and the result.
-void DecodePending(const Texture& t, DecodedPicture& out) {
-    for (size_t k = 0; k < t.pendingFiles.size(); ++k) {
-        TextureHandle level = DecodeImage(t.pendingFiles[k]);
-        const int at = t.firstLevel + (int)k;
-        if (!level || level->width != t.LevelWidth(at) || level->height != t.LevelHeight(at)) break;
-        out.levels.push_back(std::move(level->rgba));
-    }
-}
-
-
-}  // namespace
-
-// Decodes queued pictures on worker threads, as far ahead of their upload as 24 MiB of
-// pixels decoded or under way and not yet taken (always one picture), so that what is held
-// decoded stays bounded whatever the scene, while a scene of small pictures (a small
-// surface's levels) is decoded whole as it goes on loading.
-constexpr size_t kDecodedAheadBytes = 24u << 20;
-
-class PictureDecodePool {
-public:
-    explicit PictureDecodePool(int threads) : threads_(threads) {}
-    ~PictureDecodePool() {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        for (std::thread& w : workers_) w.join();
-    }
-
-    void Queue(const TextureHandle& t) {
-        std::lock_guard<std::mutex> lock(m_);
-        if (!known_.insert(t.get()).second) return;
-        size_t bytes = 0;
-        for (size_t k = 0; k < t->pendingFiles.size(); ++k)
-            bytes += (size_t)t->LevelWidth(t->firstLevel + (int)k) * t->LevelHeight(t->firstLevel + (int)k) * 4;
-        jobs_.push_back({t, Job::Queued, bytes, {}});
-        if ((int)workers_.size() < threads_) workers_.emplace_back([this] { Work(); });
-        changed_.notify_all();
-    }
-
-    // One picture of `wanted` with its levels: one decoded already, else one still queued
-    // (decoded here), else one under way (waited for); nullptr when none is queued. Without
-    // `wait` only one decoded already, or, where no worker thread decodes, one decoded here.
-    Texture* Take(const std::unordered_set<Texture*>& wanted, DecodedPicture& out, bool wait = true) {
-        std::unique_lock<std::mutex> lock(m_);
-        for (;;) {
-            bool underWay = false;
-            for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
-                if (!wanted.count(it->texture.get()) || it->state != Job::Done) continue;
-                return Finish(it, out);
-            }
-            if (!wait && threads_ > 0) return nullptr;
-            for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
-                if (!wanted.count(it->texture.get())) continue;
-                if (it->state == Job::Working) underWay = true;
-                if (it->state != Job::Queued) continue;
-                Start(*it);
-                lock.unlock();
-                DecodedPicture d;
-                DecodePending(*it->texture, d);
-                lock.lock();
-                it->decoded = std::move(d);
-                return Finish(it, out);
-            }
-            if (!underWay || !wait) return nullptr;
-            changed_.wait(lock);
-        }
-    }
-
-private:
-    struct Job {
-        TextureHandle texture;
-        enum { Queued, Working, Done } state;
-        size_t bytes;  // of its levels decoded
-        DecodedPicture decoded;
-    };
-
-    void Start(Job& j) {
-        j.state = Job::Working;
-        ++busy_;
-        busyBytes_ += j.bytes;
-    }
-
-    Texture* Finish(std::list<Job>::iterator it, DecodedPicture& out) {
-        Texture* t = it->texture.get();
-        out = std::move(it->decoded);
-        known_.erase(t);
-        --busy_;
-        busyBytes_ -= it->bytes;
-        jobs_.erase(it);
-        changed_.notify_all();
-        return t;
-    }
-
-    void Work() {
-        std::unique_lock<std::mutex> lock(m_);
-        for (;;) {
-            auto next = jobs_.end();
-            changed_.wait(lock, [&] {
-                if (stop_) return true;
-                next = std::find_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.state == Job::Queued; });
-                return next != jobs_.end() && (busy_ == 0 || busyBytes_ + next->bytes <= kDecodedAheadBytes);
-            });
-            if (stop_) return;
-            Start(*next);
-            lock.unlock();
-            DecodedPicture d;
-            DecodePending(*next->texture, d);
-            lock.lock();
-            next->decoded = std::move(d);
-            next->state = Job::Done;
-            changed_.notify_all();
-        }
-    }
-
-    const int threads_;
-    std::mutex m_;
-    std::condition_variable changed_;
-    std::list<Job> jobs_;  // in the order of loading; std::list keeps iterators of other jobs valid
-    std::unordered_set<Texture*> known_;
-    int busy_ = 0;          // jobs under way or decoded and not taken
-    size_t busyBytes_ = 0;  // their pixels
-    bool stop_ = false;
-    std::vector<std::thread> workers_;
-};
 
 Resources::Resources() = default;
 Resources::~Resources() = default;
