@@ -41,22 +41,22 @@ public:
         running_ = false;
         if (device_.joinable()) device_.join();
     }
+    PlatformTraits Traits() const override { return {}; }
     Status Open(const SurfaceRequest& r, std::string* error) override {
         t0_ = Now();
-        return surface_->Open({true, r.width, r.height}, error);
+        return surface_->Open(r, error);
     }
     bool IsGles() const override { return surface_->IsGles(); }
     void SurfaceSize(int& w, int& h) const override { surface_->SurfaceSize(w, h); }
     void Poll(PolledInput& in) override {
         const double now = Now() - t0_;
         while (delivered < pressAt.size() && pressAt[delivered] <= now) {
-            in.frame.pointers.push_back({PointerEvent::Down, x, y, 0});
-            in.frame.pointers.push_back({PointerEvent::Up, x, y, 0});
+            in.events.push_back(PlatformEvent::Mouse(PointerEvent::Down, x, y));
+            in.events.push_back(PlatformEvent::Mouse(PointerEvent::Up, x, y));
             ++delivered;
         }
         if (delivered == pressAt.size() && now > pressAt.back() + 0.5) in.quit = true;
     }
-    bool Hidden() const override { return false; }
     void WaitForEvent(int) override {}
     void Present() override {}
     bool PresentPaces60() const override { return false; }
@@ -80,11 +80,15 @@ public:
         return true;
     }
     bool AudioRunning() const override { return true; }
+    void CloseAudio() override {}
     double Now() const override { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
-    void SleepUntil(double t) override { surface_->SleepUntil(t); }
+    void SleepUntil(double t) override {
+        const double d = t - Now();
+        if (d > 0) std::this_thread::sleep_for(std::chrono::duration<double>(d));
+    }
 
 private:
-    std::unique_ptr<Platform> surface_ = CreatePlatform();
+    std::unique_ptr<Platform> surface_ = CreateHeadlessPlatform();
     std::thread device_;
     std::atomic<bool> running_{false};
     double t0_ = 0;
@@ -108,7 +112,6 @@ void BM_PressToSound(benchmark::State& state) {
         double t = 1.5;  // the scene has loaded by then
         for (int i = 0; i < 40; ++i) window.pressAt.push_back(t += 0.2 + (rng() % 1000) / 5000.0);
         RunConfig config;
-        config.headless = false;
         config.width = 1600, config.height = 1000;
         config.startScene = app::kGameScene;
         config.platform = &window;

@@ -30,6 +30,10 @@ void SceneOnGpu::PrepareTextures() {
 
 bool SceneOnGpu::Frame(const std::vector<engine::PointerEvent>& events, bool force) {
     ctx.RunFrame(events);
+    return Draw(force);
+}
+
+bool SceneOnGpu::Draw(bool force) {
     PrepareTextures();
     const bool drew = renderer_->Render(ctx.drawList, force);
     if (drew) renderer_->Finish();

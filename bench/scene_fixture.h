@@ -28,6 +28,9 @@ public:
     // One frame as the run loop makes it; true when it was drawn. `force` draws a frame
     // that equals the last (a screenshot does), as a benchmark of the drawing itself wants.
     bool Frame(const std::vector<engine::PointerEvent>& events = {}, bool force = false);
+    // The rest of a frame whose per-frame work the caller ran: the pictures, the render,
+    // the finish, the audio.
+    bool Draw(bool force = false);
     // The pictures loaded so far up on the GPU, as the loop does after the frame that
     // loaded them.
     void PrepareTextures();

@@ -200,23 +200,59 @@ void Blur(cairo_surface_t* surface, int radius) {
     cairo_surface_mark_dirty(surface);
 }
 
-void DropShadow(Canvas& canvas, const std::function<void(cairo_t*)>& shape, double dx, double dy,
-                int radius, double alpha) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, canvas.Width(), canvas.Height());
-    cairo_t* cr = cairo_create(s);
-    cairo_translate(cr, dx, dy);
-    shape(cr);
-    cairo_set_source_rgba(cr, 0, 0, 0, alpha);
-    cairo_fill(cr);
+void PaintBlurred(Canvas& canvas, const std::function<void(cairo_t*)>& draw, int radius, double alpha) {
+    cairo_surface_t* layer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, canvas.Width(), canvas.Height());
+    cairo_t* cr = cairo_create(layer);
+    draw(cr);
     cairo_destroy(cr);
-    Blur(s, radius);
+    Blur(layer, radius);
     cairo_t* dst = canvas.Cr();
     cairo_save(dst);
     cairo_identity_matrix(dst);
-    cairo_set_source_surface(dst, s, 0, 0);
-    cairo_paint(dst);
+    cairo_set_source_surface(dst, layer, 0, 0);
+    if (alpha < 1)
+        cairo_paint_with_alpha(dst, alpha);
+    else
+        cairo_paint(dst);
     cairo_restore(dst);
-    cairo_surface_destroy(s);
+    cairo_surface_destroy(layer);
+}
+
+void DropShadow(Canvas& canvas, const std::function<void(cairo_t*)>& shape, double dx, double dy,
+                int radius, double alpha) {
+    PaintBlurred(
+        canvas,
+        [&](cairo_t* cr) {
+            cairo_translate(cr, dx, dy);
+            shape(cr);
+            Fill(cr, {0, 0, 0, alpha});
+        },
+        radius);
+}
+
+void SetColour(cairo_t* cr, Rgba colour) { cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a); }
+
+void Fill(cairo_t* cr, Rgba colour) {
+    SetColour(cr, colour);
+    cairo_fill(cr);
+}
+
+void Stroke(cairo_t* cr, Rgba colour, double width) {
+    SetColour(cr, colour);
+    cairo_set_line_width(cr, width);
+    cairo_stroke(cr);
+}
+
+void FillAndStroke(cairo_t* cr, Rgba outline, double width) {
+    cairo_fill_preserve(cr);
+    Stroke(cr, outline, width);
+}
+
+void SetGradient(cairo_t* cr, cairo_pattern_t* gradient, std::initializer_list<ColourStop> stops) {
+    for (const ColourStop& s : stops)
+        cairo_pattern_add_color_stop_rgba(gradient, s.offset, s.colour.r, s.colour.g, s.colour.b, s.colour.a);
+    cairo_set_source(cr, gradient);
+    cairo_pattern_destroy(gradient);  // the context holds it now
 }
 
 double Hash(int x, int y, uint32_t seed) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace tools {
@@ -16,6 +17,11 @@ struct Rgb {
 
 Rgb Mix(Rgb a, Rgb b, double t);
 Rgb Scale(Rgb c, double k);
+
+// A colour with its alpha, not premultiplied, as Cairo's sources take it.
+struct Rgba {
+    double r, g, b, a = 1;
+};
 
 // The renderer packs pictures on cells of this many texels (see Canvas::Save).
 constexpr int kPictureAlign = 16;
@@ -55,8 +61,31 @@ private:
     cairo_t* cr_;
 };
 
+// The paint runs that the pictures are made of. The source and the line width they set
+// stay set for what follows, as Cairo's own calls leave them.
+void SetColour(cairo_t* cr, Rgba colour);
+// One stop of a gradient: where along it (0 to 1) and its colour there.
+struct ColourStop {
+    double offset;
+    Rgba colour;
+};
+// Makes `gradient` (a linear or radial pattern, which this takes over) the source, with
+// its stops.
+void SetGradient(cairo_t* cr, cairo_pattern_t* gradient, std::initializer_list<ColourStop> stops);
+// Fills the current path in `colour`.
+void Fill(cairo_t* cr, Rgba colour);
+// Strokes the current path in `colour`, `width` wide.
+void Stroke(cairo_t* cr, Rgba colour, double width);
+// A body and its rim: fills the current path with the source already set, then strokes
+// its outline in `outline`, `width` wide.
+void FillAndStroke(cairo_t* cr, Rgba outline, double width);
+
 // Box-blurs a surface in place (three passes, close to a Gaussian of sigma ~ radius / 1.7).
 void Blur(cairo_surface_t* surface, int radius);
+
+// Draws `draw` on a clear layer of the canvas's size, blurs it by `radius` pixels and
+// paints it over the canvas at `alpha`: glows, halos and shadows.
+void PaintBlurred(Canvas& canvas, const std::function<void(cairo_t*)>& draw, int radius, double alpha = 1);
 
 // Draws what `shape` fills (in black, at `alpha`) blurred by `radius` pixels and offset by
 // (dx, dy) under the current content of `canvas`.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "canvas.h"
+#include "emblem.h"
 #include "textures.h"
 
 namespace tools {
@@ -39,74 +40,37 @@ void ArrowPaint(cairo_t* cr, double s, double grow) {
 void Arrow(Canvas& cv) {
     const double s = cv.Width();
     cairo_t* cr = cv.Cr();
-    {
-        cairo_surface_t* sh = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cv.Width(), cv.Height());
-        cairo_t* c = cairo_create(sh);
-        cairo_translate(c, 0, s * 0.025);
-        cairo_set_source_rgba(c, 0, 0, 0, 0.45);
-        ArrowPaint(c, s, 0);
-        cairo_destroy(c);
-        Blur(sh, static_cast<int>(s * 0.025));
-        cairo_set_source_surface(cr, sh, 0, 0);
-        cairo_paint(cr);
-        cairo_surface_destroy(sh);
-    }
+    PaintBlurred(
+        cv,
+        [&](cairo_t* c) {
+            cairo_translate(c, 0, s * 0.025);
+            SetColour(c, {0, 0, 0, 0.45});
+            ArrowPaint(c, s, 0);
+        },
+        static_cast<int>(s * 0.025));
     // Dark rim, then the red body with a glossy upper half.
-    cairo_set_source_rgb(cr, 0.42, 0.02, 0.03);
+    SetColour(cr, {0.42, 0.02, 0.03});
     ArrowPaint(cr, s, s * 0.025);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, s * 0.2, 0, s * 0.8);
-    cairo_pattern_add_color_stop_rgb(g, 0.0, 1.0, 0.42, 0.40);
-    cairo_pattern_add_color_stop_rgb(g, 0.48, 0.90, 0.10, 0.10);
-    cairo_pattern_add_color_stop_rgb(g, 0.52, 0.78, 0.04, 0.06);
-    cairo_pattern_add_color_stop_rgb(g, 1.0, 0.62, 0.02, 0.04);
-    cairo_set_source(cr, g);
+    SetGradient(cr, cairo_pattern_create_linear(0, s * 0.2, 0, s * 0.8),
+                {{0.0, {1.0, 0.42, 0.40}}, {0.48, {0.90, 0.10, 0.10}},
+                 {0.52, {0.78, 0.04, 0.06}}, {1.0, {0.62, 0.02, 0.04}}});
     ArrowPaint(cr, s, 0);
-    cairo_pattern_destroy(g);
 }
 
 void ArrowHighlight(Canvas& cv) {
     const double s = cv.Width();
     cairo_t* cr = cv.Cr();
     // A warm halo round the arrow and a bright core inside it.
-    cairo_surface_t* halo = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cv.Width(), cv.Height());
-    cairo_t* c = cairo_create(halo);
-    cairo_set_source_rgba(c, 1.0, 0.55, 0.35, 0.9);
-    ArrowPaint(c, s, s * 0.05);
-    cairo_destroy(c);
-    Blur(halo, static_cast<int>(s * 0.04));
-    cairo_set_source_surface(cr, halo, 0, 0);
-    cairo_paint(cr);
-    cairo_surface_destroy(halo);
-    cairo_pattern_t* g = cairo_pattern_create_radial(s * 0.45, s * 0.42, 0, s * 0.5, s * 0.5, s * 0.45);
-    cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 0.95, 0.95);
-    cairo_pattern_add_color_stop_rgba(g, 0.6, 1, 0.75, 0.65, 0.65);
-    cairo_pattern_add_color_stop_rgba(g, 1, 1, 0.5, 0.4, 0.3);
-    cairo_set_source(cr, g);
+    PaintBlurred(
+        cv,
+        [&](cairo_t* c) {
+            SetColour(c, {1.0, 0.55, 0.35, 0.9});
+            ArrowPaint(c, s, s * 0.05);
+        },
+        static_cast<int>(s * 0.04));
+    SetGradient(cr, cairo_pattern_create_radial(s * 0.45, s * 0.42, 0, s * 0.5, s * 0.5, s * 0.45),
+                {{0, {1, 1, 0.95, 0.95}}, {0.6, {1, 0.75, 0.65, 0.65}}, {1, {1, 0.5, 0.4, 0.3}}});
     ArrowPaint(cr, s, 0);
-    cairo_pattern_destroy(g);
-}
-
-// Small keyboard emblem in a rounded frame, inside the box (x, y, size, size).
-void Emblem(cairo_t* cr, double x, double y, double size) {
-    RoundedRect(cr, x, y, size, size, size * 0.2);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, y, 0, y + size);
-    cairo_pattern_add_color_stop_rgb(g, 0, 0.20, 0.20, 0.22);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.06, 0.06, 0.07);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
-    const double kx = x + size * 0.14, ky = y + size * 0.2, kw = size * 0.72, kh = size * 0.6;
-    const double ww = kw / 5;
-    for (int i = 0; i < 5; ++i) {
-        RoundedRect(cr, kx + i * ww + 2, ky, ww - 4, kh, size * 0.03);
-        cairo_set_source_rgb(cr, 0.97, 0.96, 0.93);
-        cairo_fill(cr);
-    }
-    for (int i : {1, 2, 4}) {
-        RoundedRect(cr, kx + i * ww - ww * 0.3, ky, ww * 0.6, kh * 0.58, size * 0.02);
-        cairo_set_source_rgb(cr, i == 2 ? 0.85 : 0.05, i == 2 ? 0.08 : 0.05, i == 2 ? 0.08 : 0.05);
-        cairo_fill(cr);
-    }
 }
 
 void IntroLogo(Canvas& cv) {
@@ -115,34 +79,26 @@ void IntroLogo(Canvas& cv) {
     const double e = h * 0.5;
     auto word = [&](cairo_t* c) { TextPath(c, "Tonvale", kSans, true, h * 0.41, w * 0.6, h * 0.42, 1.0, -h * 0.005); };
     // White halo so that the word reads over the red disc as well as over the white.
-    {
-        cairo_surface_t* halo = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cv.Width(), cv.Height());
-        cairo_t* c = cairo_create(halo);
-        word(c);
-        RoundedRect(c, w * 0.035, h * 0.42 - e / 2, e, e, e * 0.2);
-        cairo_set_source_rgba(c, 1, 1, 1, 1);
-        cairo_set_line_width(c, h * 0.05);
-        cairo_set_line_join(c, CAIRO_LINE_JOIN_ROUND);
-        cairo_stroke_preserve(c);
-        cairo_fill(c);
-        cairo_destroy(c);
-        Blur(halo, static_cast<int>(h * 0.03));
-        cairo_set_source_surface(cr, halo, 0, 0);
-        cairo_paint_with_alpha(cr, 0.9);
-        cairo_surface_destroy(halo);
-    }
+    PaintBlurred(
+        cv,
+        [&](cairo_t* c) {
+            word(c);
+            RoundedRect(c, w * 0.035, h * 0.42 - e / 2, e, e, e * 0.2);
+            SetColour(c, {1, 1, 1, 1});
+            cairo_set_line_width(c, h * 0.05);
+            cairo_set_line_join(c, CAIRO_LINE_JOIN_ROUND);
+            cairo_stroke_preserve(c);
+            cairo_fill(c);
+        },
+        static_cast<int>(h * 0.03), 0.9);
     DropShadow(cv, word, 0, h * 0.015, static_cast<int>(h * 0.015), 0.35);
     word(cr);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, h * 0.2, 0, h * 0.65);
-    cairo_pattern_add_color_stop_rgb(g, 0, 0.28, 0.28, 0.31);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.08, 0.08, 0.09);
-    cairo_set_source(cr, g);
+    SetGradient(cr, cairo_pattern_create_linear(0, h * 0.2, 0, h * 0.65),
+                {{0, {0.28, 0.28, 0.31}}, {1, {0.08, 0.08, 0.09}}});
     cairo_fill(cr);
-    cairo_pattern_destroy(g);
     Emblem(cr, w * 0.035, h * 0.42 - e / 2, e);
     TextPath(cr, "T O U C H   P I A N O", kSans, true, h * 0.08, w * 0.6, h * 0.8);
-    cairo_set_source_rgb(cr, 0.78, 0.06, 0.08);
-    cairo_fill(cr);
+    Fill(cr, {0.78, 0.06, 0.08});
 }
 
 enum class DigitStyle { Big, White, Black, Red };
@@ -159,24 +115,18 @@ void DigitStrip(Canvas& cv, DigitStyle style) {
             case DigitStyle::White:
                 DropShadow(cv, glyph, 0, h * 0.03, static_cast<int>(h * 0.04), 0.8);
                 glyph(cr);
-                cairo_set_source_rgb(cr, 1, 1, 1);
-                cairo_fill(cr);
+                Fill(cr, {1, 1, 1});
                 break;
             case DigitStyle::Black:
                 glyph(cr);
-                cairo_set_source_rgb(cr, 0.04, 0.04, 0.05);
-                cairo_fill(cr);
+                Fill(cr, {0.04, 0.04, 0.05});
                 break;
-            case DigitStyle::Red: {
+            case DigitStyle::Red:
                 glyph(cr);
-                cairo_pattern_t* g = cairo_pattern_create_linear(0, h * 0.1, 0, h * 0.9);
-                cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.25, 0.22);
-                cairo_pattern_add_color_stop_rgb(g, 1, 0.70, 0.02, 0.04);
-                cairo_set_source(cr, g);
+                SetGradient(cr, cairo_pattern_create_linear(0, h * 0.1, 0, h * 0.9),
+                            {{0, {1.0, 0.25, 0.22}}, {1, {0.70, 0.02, 0.04}}});
                 cairo_fill(cr);
-                cairo_pattern_destroy(g);
                 break;
-            }
         }
     }
 }

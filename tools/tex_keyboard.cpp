@@ -114,8 +114,7 @@ void DrawKeys(Canvas& cv, int stage) {
         cairo_t* cr = cv.Cr();
         for (double s : kBlackStarts)
             RoundedRect(cr, s * kKeysW + 1, 0, kBlackWidth * kKeysW - 2, kBlackLength * kKeysH + 3, 10);
-        cairo_set_source_rgba(cr, 0.02, 0.02, 0.02, 0.88);
-        cairo_fill(cr);
+        Fill(cr, {0.02, 0.02, 0.02, 0.88});
     }
 
     // The black keys.
@@ -213,12 +212,11 @@ void DrawKeyNames(Canvas& cv) {
         };
         DropShadow(cv, path, 0, h * 0.03, static_cast<int>(h * 0.05), 0.9);
         path(cr);
-        cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
+        SetColour(cr, {0, 0, 0, 0.55});
         cairo_set_line_width(cr, h * 0.07);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         cairo_stroke_preserve(cr);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_fill(cr);
+        Fill(cr, {1, 1, 1});
     }
 }
 

@@ -55,11 +55,8 @@ void Leather(Canvas& cv) {
             RoundedRect(cr, x, y + (pass == 0 ? 2.5 : 0), sw, sh, r);
             const double dash[] = {16, 10};
             cairo_set_dash(cr, dash, 2, 0);
-            cairo_set_line_width(cr, 3.2);
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-            if (pass == 0) cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
-            else cairo_set_source_rgba(cr, 0.86, 0.74, 0.52, 0.9);
-            cairo_stroke(cr);
+            Stroke(cr, pass == 0 ? Rgba{0, 0, 0, 0.6} : Rgba{0.86, 0.74, 0.52, 0.9}, 3.2);
         }
         cairo_set_dash(cr, nullptr, 0, 0);
     };
@@ -75,24 +72,17 @@ void Logo(Canvas& cv) {
     auto word = [&](cairo_t* c) { TextPath(c, "Tonvale", kSerif, true, h * 0.62, w / 2, h * 0.47, 1.0, w * 0.004); };
     DropShadow(cv, word, 0, h * 0.025, static_cast<int>(h * 0.03), 0.85);
     word(cr);
-    cairo_pattern_t* gold = cairo_pattern_create_linear(0, h * 0.2, 0, h * 0.75);
-    cairo_pattern_add_color_stop_rgb(gold, 0.0, 1.0, 0.93, 0.68);
-    cairo_pattern_add_color_stop_rgb(gold, 0.45, 0.86, 0.64, 0.28);
-    cairo_pattern_add_color_stop_rgb(gold, 0.55, 0.72, 0.50, 0.18);
-    cairo_pattern_add_color_stop_rgb(gold, 1.0, 0.95, 0.78, 0.42);
-    cairo_set_source(cr, gold);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(gold);
-    cairo_set_source_rgba(cr, 0.25, 0.14, 0.04, 0.9);
-    cairo_set_line_width(cr, h * 0.008);
-    cairo_stroke(cr);
-    // Fine rules either side of a small caption.
-    cairo_set_source_rgba(cr, 0.86, 0.70, 0.40, 0.9);
+    SetGradient(cr, cairo_pattern_create_linear(0, h * 0.2, 0, h * 0.75),
+                {{0.0, {1.0, 0.93, 0.68}}, {0.45, {0.86, 0.64, 0.28}},
+                 {0.55, {0.72, 0.50, 0.18}}, {1.0, {0.95, 0.78, 0.42}}});
+    FillAndStroke(cr, {0.25, 0.14, 0.04, 0.9}, h * 0.008);
+    // Fine rules either side of a small caption, in the caption's gold.
+    const Rgba caption{0.86, 0.70, 0.40, 0.9};
     cairo_rectangle(cr, w * 0.12, h * 0.84, w * 0.22, h * 0.008);
     cairo_rectangle(cr, w * 0.66, h * 0.84, w * 0.22, h * 0.008);
-    cairo_fill(cr);
+    Fill(cr, caption);
     TextPath(cr, "GRAND PIANO", kSans, false, h * 0.085, w / 2, h * 0.845, 1.0, h * 0.03);
-    cairo_fill(cr);
+    Fill(cr, caption);
 }
 
 // ---------------------------------------------------------------- wheels
@@ -150,43 +140,33 @@ void LeftWheel(Canvas& cv) {
             const double o = pass == 0 ? 1.5 : 0.0;
             cairo_move_to(cr, cx + r0 * std::cos(th) + o, cy + r0 * std::sin(th) + o);
             cairo_line_to(cr, cx + r1 * std::cos(th) + o, cy + r1 * std::sin(th) + o);
-            cairo_set_line_width(cr, i % 5 ? 2.5 : 4.5);
-            if (pass == 0) cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
-            else cairo_set_source_rgba(cr, 0.88, 0.84, 0.74, 0.9);
-            cairo_stroke(cr);
+            Stroke(cr, pass == 0 ? Rgba{0, 0, 0, 0.6} : Rgba{0.88, 0.84, 0.74, 0.9}, i % 5 ? 2.5 : 4.5);
         }
     }
     // A faint glass reflection over the window.
     cairo_save(cr);
     cairo_arc(cr, cx, cy, hole, 0, 2 * M_PI);
     cairo_clip(cr);
-    cairo_pattern_t* glass = cairo_pattern_create_linear(cx - hole, cy - hole, cx + hole * 0.2, cy + hole * 0.2);
-    cairo_pattern_add_color_stop_rgba(glass, 0, 1, 1, 1, 0.22);
-    cairo_pattern_add_color_stop_rgba(glass, 0.5, 1, 1, 1, 0.05);
-    cairo_pattern_add_color_stop_rgba(glass, 1, 1, 1, 1, 0.0);
-    cairo_set_source(cr, glass);
+    SetGradient(cr, cairo_pattern_create_linear(cx - hole, cy - hole, cx + hole * 0.2, cy + hole * 0.2),
+                {{0, {1, 1, 1, 0.22}}, {0.5, {1, 1, 1, 0.05}}, {1, {1, 1, 1, 0.0}}});
     cairo_arc(cr, cx - hole * 0.3, cy - hole * 0.3, hole * 1.1, 0, 2 * M_PI);
     cairo_fill(cr);
-    cairo_pattern_destroy(glass);
     cairo_restore(cr);
     // Inner shadow of the bezel on the window.
-    cairo_surface_t* ring = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cv.Width(), cv.Height());
-    cairo_t* rc = cairo_create(ring);
-    cairo_set_fill_rule(rc, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_arc(rc, cx + 4, cy + 6, hole * 1.4, 0, 2 * M_PI);
-    cairo_new_sub_path(rc);
-    cairo_arc(rc, cx + 4, cy + 6, hole, 0, 2 * M_PI);
-    cairo_set_source_rgba(rc, 0, 0, 0, 0.7);
-    cairo_fill(rc);
-    cairo_destroy(rc);
-    Blur(ring, 8);
     cairo_save(cr);
     cairo_arc(cr, cx, cy, hole, 0, 2 * M_PI);
     cairo_clip(cr);
-    cairo_set_source_surface(cr, ring, 0, 0);
-    cairo_paint(cr);
+    PaintBlurred(
+        cv,
+        [&](cairo_t* ring) {
+            cairo_set_fill_rule(ring, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_arc(ring, cx + 4, cy + 6, hole * 1.4, 0, 2 * M_PI);
+            cairo_new_sub_path(ring);
+            cairo_arc(ring, cx + 4, cy + 6, hole, 0, 2 * M_PI);
+            Fill(ring, {0, 0, 0, 0.7});
+        },
+        8);
     cairo_restore(cr);
-    cairo_surface_destroy(ring);
 }
 
 // The play triangle, shared by the indicator and the dim mark under it.
@@ -247,13 +227,10 @@ void RightWheel(Canvas& cv) {
     cairo_t* cr = cv.Cr();
     // The unlit play mark under the indicator.
     PlayTriangle(cr, kPlayX, kPlayY, 100 * 0.62, 180 * 0.48);
-    cairo_set_source_rgba(cr, 0.2, 0.45, 0.25, 0.35);
-    cairo_set_line_width(cr, 3);
-    cairo_stroke(cr);
+    Stroke(cr, {0.2, 0.45, 0.25, 0.35}, 3);
     cairo_select_font_face(cr, kSans, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     TextPath(cr, "REC", kSans, true, 24, kRecX + 76, kRecY - 62);
-    cairo_set_source_rgba(cr, 0.92, 0.86, 0.74, 0.9);
-    cairo_fill(cr);
+    Fill(cr, {0.92, 0.86, 0.74, 0.9});
 }
 
 // ---------------------------------------------------------------- lock switch and volume
@@ -277,38 +254,30 @@ void LockTrack(Canvas& cv) {
     auto slot = [&](cairo_t* c) { RoundedRect(c, x0, y0, x1 - x0, y1 - y0, (y1 - y0) / 2); };
     // Rim that catches the light below the slot, then the slot itself.
     RoundedRect(cr, x0 - 4, y0 - 3, x1 - x0 + 8, y1 - y0 + 9, (y1 - y0) / 2 + 4);
-    cairo_set_source_rgba(cr, 0.85, 0.70, 0.50, 0.35);
-    cairo_fill(cr);
+    Fill(cr, {0.85, 0.70, 0.50, 0.35});
     slot(cr);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
-    cairo_pattern_add_color_stop_rgb(g, 0, 0.02, 0.02, 0.02);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.14, 0.12, 0.11);
-    cairo_set_source(cr, g);
+    SetGradient(cr, cairo_pattern_create_linear(0, y0, 0, y1), {{0, {0.02, 0.02, 0.02}}, {1, {0.14, 0.12, 0.11}}});
     cairo_fill(cr);
-    cairo_pattern_destroy(g);
     // Marks: a closed lock on the left, shown when the knob stands right (locked), and an
     // open lock on the right.
-    cairo_set_source_rgb(cr, 0.98, 0.66, 0.18);
+    SetColour(cr, {0.98, 0.66, 0.18});
     LockIcon(cr, w * 0.30, h * 0.52, h * 0.30, false);
-    cairo_set_source_rgba(cr, 0.75, 0.72, 0.68, 0.8);
+    SetColour(cr, {0.75, 0.72, 0.68, 0.8});
     LockIcon(cr, w * 0.72, h * 0.52, h * 0.30, true);
     // Inner shadow along the top of the slot.
-    cairo_surface_t* sh = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cv.Width(), cv.Height());
-    cairo_t* sc = cairo_create(sh);
-    cairo_set_fill_rule(sc, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_rectangle(sc, 0, 0, w, h);
-    RoundedRect(sc, x0, y0 + 8, x1 - x0, y1 - y0, (y1 - y0) / 2);
-    cairo_set_source_rgba(sc, 0, 0, 0, 0.9);
-    cairo_fill(sc);
-    cairo_destroy(sc);
-    Blur(sh, 6);
     cairo_save(cr);
     slot(cr);
     cairo_clip(cr);
-    cairo_set_source_surface(cr, sh, 0, 0);
-    cairo_paint(cr);
+    PaintBlurred(
+        cv,
+        [&](cairo_t* sc) {
+            cairo_set_fill_rule(sc, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_rectangle(sc, 0, 0, w, h);
+            RoundedRect(sc, x0, y0 + 8, x1 - x0, y1 - y0, (y1 - y0) / 2);
+            Fill(sc, {0, 0, 0, 0.9});
+        },
+        6);
     cairo_restore(cr);
-    cairo_surface_destroy(sh);
 }
 
 void LockKnob(Canvas& cv) {
@@ -320,27 +289,18 @@ void LockKnob(Canvas& cv) {
     DropShadow(cv, body, 0, h * 0.05, 9, 0.8);
     cairo_t* cr = cv.Cr();
     body(cr);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
-    cairo_pattern_add_color_stop_rgb(g, 0.0, 0.97, 0.96, 0.94);
-    cairo_pattern_add_color_stop_rgb(g, 0.45, 0.80, 0.79, 0.78);
-    cairo_pattern_add_color_stop_rgb(g, 0.55, 0.66, 0.65, 0.65);
-    cairo_pattern_add_color_stop_rgb(g, 1.0, 0.86, 0.85, 0.84);
-    cairo_set_source(cr, g);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(g);
-    cairo_set_source_rgba(cr, 0.2, 0.2, 0.2, 0.8);
-    cairo_set_line_width(cr, 2.5);
-    cairo_stroke(cr);
+    SetGradient(cr, cairo_pattern_create_linear(0, y0, 0, y1),
+                {{0.0, {0.97, 0.96, 0.94}}, {0.45, {0.80, 0.79, 0.78}},
+                 {0.55, {0.66, 0.65, 0.65}}, {1.0, {0.86, 0.85, 0.84}}});
+    FillAndStroke(cr, {0.2, 0.2, 0.2, 0.8}, 2.5);
     // Grip grooves.
     const double mid = (x0 + x1) / 2;
     for (int i = -2; i <= 2; ++i) {
         const double x = mid + i * (x1 - x0) * 0.09;
         cairo_rectangle(cr, x - 2, y0 + (y1 - y0) * 0.28, 4, (y1 - y0) * 0.44);
-        cairo_set_source_rgba(cr, 0.25, 0.25, 0.25, 0.75);
-        cairo_fill(cr);
+        Fill(cr, {0.25, 0.25, 0.25, 0.75});
         cairo_rectangle(cr, x + 2, y0 + (y1 - y0) * 0.28, 2, (y1 - y0) * 0.44);
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.7);
-        cairo_fill(cr);
+        Fill(cr, {1, 1, 1, 0.7});
     }
 }
 
@@ -351,16 +311,9 @@ void VolumeButton(Canvas& cv) {
     DropShadow(cv, body, 0, h * 0.04, 8, 0.75);
     cairo_t* cr = cv.Cr();
     body(cr);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
-    cairo_pattern_add_color_stop_rgb(g, 0, 0.36, 0.35, 0.36);
-    cairo_pattern_add_color_stop_rgb(g, 0.5, 0.16, 0.16, 0.17);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.10, 0.10, 0.11);
-    cairo_set_source(cr, g);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(g);
-    cairo_set_source_rgba(cr, 0.75, 0.72, 0.68, 0.7);
-    cairo_set_line_width(cr, 2.5);
-    cairo_stroke(cr);
+    SetGradient(cr, cairo_pattern_create_linear(0, y0, 0, y1),
+                {{0, {0.36, 0.35, 0.36}}, {0.5, {0.16, 0.16, 0.17}}, {1, {0.10, 0.10, 0.11}}});
+    FillAndStroke(cr, {0.75, 0.72, 0.68, 0.7}, 2.5);
     // Speaker with sound waves.
     const double sx = w * 0.2, sy = h * 0.5, s = h * 0.2;
     cairo_move_to(cr, sx - s * 0.9, sy - s * 0.4);
@@ -370,21 +323,18 @@ void VolumeButton(Canvas& cv) {
     cairo_line_to(cr, sx - s * 0.3, sy + s * 0.4);
     cairo_line_to(cr, sx - s * 0.9, sy + s * 0.4);
     cairo_close_path(cr);
-    cairo_set_source_rgb(cr, 0.92, 0.90, 0.86);
-    cairo_fill(cr);
-    cairo_set_line_width(cr, s * 0.22);
+    const Rgba speaker{0.92, 0.90, 0.86};
+    Fill(cr, speaker);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     for (int i = 1; i <= 2; ++i) {
         cairo_arc(cr, sx + s * 0.4, sy, s * (0.55 + 0.5 * i), -0.8, 0.8);
-        cairo_stroke(cr);
+        Stroke(cr, speaker, s * 0.22);
     }
     // Level bars.
     for (int i = 0; i < 6; ++i) {
         const double bx = w * (0.46 + i * 0.075), bh = h * (0.12 + 0.06 * i);
         RoundedRect(cr, bx, h * 0.5 + h * 0.25 - bh - h * 0.02, w * 0.045, bh, 3);
-        if (i < 4) cairo_set_source_rgb(cr, 0.35 + 0.1 * i, 0.85 - 0.08 * i, 0.35);
-        else cairo_set_source_rgba(cr, 0.5, 0.5, 0.5, 0.5);
-        cairo_fill(cr);
+        Fill(cr, i < 4 ? Rgba{0.35 + 0.1 * i, 0.85 - 0.08 * i, 0.35} : Rgba{0.5, 0.5, 0.5, 0.5});
     }
 }
 
@@ -408,32 +358,22 @@ void NamePlate(Canvas& cv) {
     cairo_t* cr = cv.Cr();
     plate(cr);
     cairo_set_source_surface(cr, brass.Surface(), 0, 0);
-    cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, 0.30, 0.20, 0.06, 0.9);
-    cairo_set_line_width(cr, 2.5);
-    cairo_stroke(cr);
+    FillAndStroke(cr, {0.30, 0.20, 0.06, 0.9}, 2.5);
     // Engraved lettering: a light lower edge under dark cuts.
     TextPath(cr, "GRAND PIANO", kSerif, true, h * 0.5, w / 2, h * 0.5 + 2, 1.0, h * 0.12);
-    cairo_set_source_rgba(cr, 1, 0.95, 0.8, 0.55);
-    cairo_fill(cr);
+    Fill(cr, {1, 0.95, 0.8, 0.55});
     TextPath(cr, "GRAND PIANO", kSerif, true, h * 0.5, w / 2, h * 0.5, 1.0, h * 0.12);
-    cairo_set_source_rgba(cr, 0.16, 0.10, 0.03, 0.95);
-    cairo_fill(cr);
+    Fill(cr, {0.16, 0.10, 0.03, 0.95});
     // Screws.
     for (double sx : {h * 0.55, w - h * 0.55}) {
         const double r = h * 0.17;
         cairo_arc(cr, sx, h / 2, r, 0, 2 * M_PI);
-        cairo_pattern_t* g = cairo_pattern_create_radial(sx - r * 0.3, h / 2 - r * 0.3, 0, sx, h / 2, r);
-        cairo_pattern_add_color_stop_rgb(g, 0, 1, 0.92, 0.7);
-        cairo_pattern_add_color_stop_rgb(g, 1, 0.45, 0.32, 0.12);
-        cairo_set_source(cr, g);
+        SetGradient(cr, cairo_pattern_create_radial(sx - r * 0.3, h / 2 - r * 0.3, 0, sx, h / 2, r),
+                    {{0, {1, 0.92, 0.7}}, {1, {0.45, 0.32, 0.12}}});
         cairo_fill(cr);
-        cairo_pattern_destroy(g);
         cairo_move_to(cr, sx - r * 0.7, h / 2 + r * 0.35);
         cairo_line_to(cr, sx + r * 0.7, h / 2 - r * 0.35);
-        cairo_set_source_rgba(cr, 0.2, 0.12, 0.03, 0.9);
-        cairo_set_line_width(cr, r * 0.25);
-        cairo_stroke(cr);
+        Stroke(cr, {0.2, 0.12, 0.03, 0.9}, r * 0.25);
     }
 }
 
@@ -506,12 +446,8 @@ void GrandPiano(Canvas& cv) {
     cairo_scale(cr, w * 0.36, w * 0.07);
     cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
     cairo_restore(cr);
-    cairo_pattern_t* sh = cairo_pattern_create_radial(fx, fy, 0, fx, fy, w * 0.36);
-    cairo_pattern_add_color_stop_rgba(sh, 0, 0, 0, 0, 0.7);
-    cairo_pattern_add_color_stop_rgba(sh, 1, 0, 0, 0, 0);
-    cairo_set_source(cr, sh);
+    SetGradient(cr, cairo_pattern_create_radial(fx, fy, 0, fx, fy, w * 0.36), {{0, {0, 0, 0, 0.7}}, {1, {0, 0, 0, 0}}});
     cairo_fill(cr);
-    cairo_pattern_destroy(sh);
 
     auto leg = [&](double x, double y) {
         const double t = 0.055;
@@ -520,27 +456,21 @@ void GrandPiano(Canvas& cv) {
         cam.LineTo(cr, {x + t * 0.6, y, floor + 0.04});
         cam.LineTo(cr, {x - t * 0.6, y, floor + 0.04});
         cairo_close_path(cr);
-        cairo_set_source_rgb(cr, 0.05, 0.05, 0.06);
-        cairo_fill(cr);
+        Fill(cr, {0.05, 0.05, 0.06});
         cam.MoveTo(cr, {x + t * 0.2, y, rimBottom});
         cam.LineTo(cr, {x + t * 0.1, y, floor + 0.05});
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
-        cairo_set_line_width(cr, w * 0.004);
-        cairo_stroke(cr);
+        Stroke(cr, {1, 1, 1, 0.35}, w * 0.004);
         double cx, cy;
         cam.Project({x, y, floor + 0.03}, cx, cy);
         cairo_arc(cr, cx, cy, w * 0.012, 0, 2 * M_PI);
-        cairo_set_source_rgb(cr, 0.75, 0.6, 0.3);
-        cairo_fill(cr);
+        Fill(cr, {0.75, 0.6, 0.3});
     };
     leg(0.08, 0.12);
     leg(0.12, 1.62);
     // Pedal lyre.
     cam.MoveTo(cr, {0.5, 0.06, rimBottom});
     cam.LineTo(cr, {0.5, 0.06, floor + 0.06});
-    cairo_set_source_rgb(cr, 0.04, 0.04, 0.05);
-    cairo_set_line_width(cr, w * 0.02);
-    cairo_stroke(cr);
+    Stroke(cr, {0.04, 0.04, 0.05}, w * 0.02);
 
     // Rim walls, far ones first.
     std::vector<size_t> order(outline.size());
@@ -562,11 +492,8 @@ void GrandPiano(Canvas& cv) {
         const double len = std::hypot(nx, ny) + 1e-9;
         const double lit = std::max(0.0, (nx * 0.6 - ny * 0.8) / len);
         const double k = 0.05 + 0.22 * std::pow(lit, 3);
-        cairo_set_source_rgb(cr, k, k, k * 1.05);
-        cairo_fill_preserve(cr);
-        cairo_set_source_rgb(cr, k, k, k * 1.05);
-        cairo_set_line_width(cr, 1.0);
-        cairo_stroke(cr);
+        SetColour(cr, {k, k, k * 1.05});
+        FillAndStroke(cr, {k, k, k * 1.05}, 1.0);
     }
     // Inside of the case: soundboard, gold plate and strings.
     cairo_new_path(cr);
@@ -576,26 +503,23 @@ void GrandPiano(Canvas& cv) {
         else cam.LineTo(cr, p);
     }
     cairo_close_path(cr);
-    cairo_set_source_rgb(cr, 0.55, 0.38, 0.18);
+    SetColour(cr, {0.55, 0.38, 0.18});
     cairo_fill_preserve(cr);
     cairo_save(cr);
     cairo_clip(cr);
-    cairo_set_source_rgb(cr, 0.78, 0.60, 0.25);
     cam.MoveTo(cr, {0.1, 0.15, rimTop});
     cam.LineTo(cr, {0.95, 0.15, rimTop});
     cam.LineTo(cr, {0.6, 0.9, rimTop});
     cam.LineTo(cr, {0.25, 1.6, rimTop});
     cam.LineTo(cr, {0.1, 1.6, rimTop});
     cairo_close_path(cr);
-    cairo_fill(cr);
-    cairo_set_source_rgba(cr, 0.95, 0.9, 0.8, 0.5);
-    cairo_set_line_width(cr, 0.8);
+    Fill(cr, {0.78, 0.60, 0.25});
     for (int i = 0; i < 40; ++i) {
         const double x = 0.08 + i * 0.022;
         cam.MoveTo(cr, {x, 0.12, rimTop});
         cam.LineTo(cr, {x, 1.7 - x * 1.1, rimTop});
     }
-    cairo_stroke(cr);
+    Stroke(cr, {0.95, 0.9, 0.8, 0.5}, 0.8);
     cairo_restore(cr);
     // Rim top edge.
     cairo_new_path(cr);
@@ -605,9 +529,7 @@ void GrandPiano(Canvas& cv) {
         else cam.LineTo(cr, p);
     }
     cairo_close_path(cr);
-    cairo_set_source_rgb(cr, 0.02, 0.02, 0.02);
-    cairo_set_line_width(cr, w * 0.012);
-    cairo_stroke(cr);
+    Stroke(cr, {0.02, 0.02, 0.02}, w * 0.012);
 
     // Keyboard and key slip in front of the case.
     const double kz = -0.05;
@@ -616,22 +538,17 @@ void GrandPiano(Canvas& cv) {
     cam.LineTo(cr, {0.96, -0.20, kz});
     cam.LineTo(cr, {0.04, -0.20, kz});
     cairo_close_path(cr);
-    cairo_set_source_rgb(cr, 0.95, 0.94, 0.90);
-    cairo_fill(cr);
+    Fill(cr, {0.95, 0.94, 0.90});
     for (int i = 0; i < 36; ++i) {
         const double x = 0.04 + i * 0.92 / 36;
         cam.MoveTo(cr, {x, -0.02, kz});
         cam.LineTo(cr, {x, -0.20, kz});
-        cairo_set_source_rgba(cr, 0.3, 0.3, 0.3, 0.5);
-        cairo_set_line_width(cr, 0.7);
-        cairo_stroke(cr);
+        Stroke(cr, {0.3, 0.3, 0.3, 0.5}, 0.7);
         const int pc = i % 7;
         if (pc != 2 && pc != 6) {
             cam.MoveTo(cr, {x + 0.015, -0.02, kz + 0.01});
             cam.LineTo(cr, {x + 0.015, -0.12, kz + 0.01});
-            cairo_set_source_rgb(cr, 0.05, 0.05, 0.05);
-            cairo_set_line_width(cr, w * 0.006);
-            cairo_stroke(cr);
+            Stroke(cr, {0.05, 0.05, 0.05}, w * 0.006);
         }
     }
     cam.MoveTo(cr, {0.04, -0.20, kz});
@@ -639,8 +556,7 @@ void GrandPiano(Canvas& cv) {
     cam.LineTo(cr, {0.96, -0.20, kz - 0.08});
     cam.LineTo(cr, {0.04, -0.20, kz - 0.08});
     cairo_close_path(cr);
-    cairo_set_source_rgb(cr, 0.08, 0.08, 0.09);
-    cairo_fill(cr);
+    Fill(cr, {0.08, 0.08, 0.09});
     for (double x : {0.0, 0.96}) {  // cheek blocks
         cam.MoveTo(cr, {x, 0.0, rimTop});
         cam.LineTo(cr, {x + 0.04, 0.0, rimTop});
@@ -648,8 +564,7 @@ void GrandPiano(Canvas& cv) {
         cam.LineTo(cr, {x + 0.04, -0.22, kz - 0.09});
         cam.LineTo(cr, {x, -0.22, kz - 0.09});
         cairo_close_path(cr);
-        cairo_set_source_rgb(cr, 0.07, 0.07, 0.08);
-        cairo_fill(cr);
+        Fill(cr, {0.07, 0.07, 0.08});
     }
     // Front leg on the treble side, in front of the case.
     leg(0.92, 0.14);
@@ -659,9 +574,7 @@ void GrandPiano(Canvas& cv) {
     auto lidPoint = [&](double x, double y) { return P3{x * std::cos(open), y, rimTop + 0.01 + x * std::sin(open)}; };
     cam.MoveTo(cr, {0.86, 0.62, rimTop});
     cam.LineTo(cr, lidPoint(0.86, 0.62));
-    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-    cairo_set_line_width(cr, w * 0.008);
-    cairo_stroke(cr);
+    Stroke(cr, {0.1, 0.1, 0.1}, w * 0.008);
     cairo_new_path(cr);
     for (size_t i = 0; i < outline.size(); ++i) {
         const P3 p = lidPoint(outline[i].first, std::max(outline[i].second, 0.22));
@@ -672,62 +585,44 @@ void GrandPiano(Canvas& cv) {
     double lx0, ly0, lx1, ly1;
     cam.Project(lidPoint(1.0, 0.3), lx0, ly0);
     cam.Project(lidPoint(0.0, 1.6), lx1, ly1);
-    cairo_pattern_t* lac = cairo_pattern_create_linear(lx0, ly0, lx1, ly1);
-    cairo_pattern_add_color_stop_rgb(lac, 0.0, 0.10, 0.10, 0.11);
-    cairo_pattern_add_color_stop_rgb(lac, 0.35, 0.30, 0.30, 0.32);
-    cairo_pattern_add_color_stop_rgb(lac, 0.5, 0.08, 0.08, 0.09);
-    cairo_pattern_add_color_stop_rgb(lac, 1.0, 0.03, 0.03, 0.03);
-    cairo_set_source(cr, lac);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(lac);
-    cairo_set_source_rgba(cr, 0.8, 0.8, 0.85, 0.6);
-    cairo_set_line_width(cr, w * 0.003);
-    cairo_stroke(cr);
+    SetGradient(cr, cairo_pattern_create_linear(lx0, ly0, lx1, ly1),
+                {{0.0, {0.10, 0.10, 0.11}}, {0.35, {0.30, 0.30, 0.32}},
+                 {0.5, {0.08, 0.08, 0.09}}, {1.0, {0.03, 0.03, 0.03}}});
+    FillAndStroke(cr, {0.8, 0.8, 0.85, 0.6}, w * 0.003);
 }
 
 // ---------------------------------------------------------------- indicators
 
-void Glow(Canvas& cv, const std::function<void(cairo_t*)>& shape, Rgb colour, int radius, double alpha) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cv.Width(), cv.Height());
-    cairo_t* c = cairo_create(s);
-    shape(c);
-    cairo_set_source_rgba(c, colour.r, colour.g, colour.b, alpha);
-    cairo_fill(c);
-    cairo_destroy(c);
-    Blur(s, radius);
-    cairo_set_source_surface(cv.Cr(), s, 0, 0);
-    cairo_paint(cv.Cr());
-    cairo_surface_destroy(s);
+void Glow(Canvas& cv, const std::function<void(cairo_t*)>& shape, Rgba colour, int radius) {
+    PaintBlurred(
+        cv,
+        [&](cairo_t* c) {
+            shape(c);
+            Fill(c, colour);
+        },
+        radius);
 }
 
 void RecordLamp(Canvas& cv) {
     const double w = cv.Width(), c = w / 2, r = w * 0.33;
     auto disc = [&](cairo_t* cr) { cairo_arc(cr, c, c, r, 0, 2 * M_PI); };
-    Glow(cv, disc, {1.0, 0.1, 0.05}, static_cast<int>(w * 0.07), 1.0);
+    Glow(cv, disc, {1.0, 0.1, 0.05}, static_cast<int>(w * 0.07));
     cairo_t* cr = cv.Cr();
     disc(cr);
-    cairo_pattern_t* g = cairo_pattern_create_radial(c - r * 0.3, c - r * 0.35, 0, c, c, r);
-    cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.85, 0.8);
-    cairo_pattern_add_color_stop_rgb(g, 0.35, 1.0, 0.25, 0.15);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.75, 0.02, 0.02);
-    cairo_set_source(cr, g);
+    SetGradient(cr, cairo_pattern_create_radial(c - r * 0.3, c - r * 0.35, 0, c, c, r),
+                {{0, {1.0, 0.85, 0.8}}, {0.35, {1.0, 0.25, 0.15}}, {1, {0.75, 0.02, 0.02}}});
     cairo_fill(cr);
-    cairo_pattern_destroy(g);
 }
 
 void PlayLamp(Canvas& cv) {
     const double w = cv.Width(), h = cv.Height();
     auto tri = [&](cairo_t* cr) { PlayTriangle(cr, w / 2, h / 2, w * 0.62, h * 0.48); };
-    Glow(cv, tri, {0.2, 1.0, 0.35}, static_cast<int>(w * 0.08), 1.0);
+    Glow(cv, tri, {0.2, 1.0, 0.35}, static_cast<int>(w * 0.08));
     cairo_t* cr = cv.Cr();
     tri(cr);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, h * 0.26, 0, h * 0.74);
-    cairo_pattern_add_color_stop_rgb(g, 0, 0.85, 1.0, 0.85);
-    cairo_pattern_add_color_stop_rgb(g, 0.5, 0.35, 0.95, 0.45);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.10, 0.65, 0.20);
-    cairo_set_source(cr, g);
+    SetGradient(cr, cairo_pattern_create_linear(0, h * 0.26, 0, h * 0.74),
+                {{0, {0.85, 1.0, 0.85}}, {0.5, {0.35, 0.95, 0.45}}, {1, {0.10, 0.65, 0.20}}});
     cairo_fill(cr);
-    cairo_pattern_destroy(g);
 }
 
 }  // namespace

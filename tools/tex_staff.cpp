@@ -16,8 +16,7 @@ void WhiteSprite(Canvas& cv, const std::function<void(cairo_t*)>& shape, double 
     DropShadow(cv, shape, 0, shadow * 0.6, static_cast<int>(shadow), 0.75);
     cairo_t* cr = cv.Cr();
     shape(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_fill(cr);
+    Fill(cr, {1, 1, 1});
 }
 
 // Note head and stem; the head is centred 59/90 of the way down and 18/45 across.
@@ -93,16 +92,14 @@ void ClefSprite(Canvas& cv, bool treble) {
         cairo_fill(m);
     }
     // Shadow from the mask, then the mask itself in white.
-    cairo_surface_t* shadow = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cv.Width(), cv.Height());
-    cairo_t* s = cairo_create(shadow);
-    cairo_set_source_rgba(s, 0, 0, 0, 0.75);
-    cairo_mask_surface(s, mask.Surface(), 0, k * 0.02);
-    cairo_destroy(s);
-    Blur(shadow, static_cast<int>(k * 0.03));
+    PaintBlurred(
+        cv,
+        [&](cairo_t* s) {
+            SetColour(s, {0, 0, 0, 0.75});
+            cairo_mask_surface(s, mask.Surface(), 0, k * 0.02);
+        },
+        static_cast<int>(k * 0.03));
     cairo_t* cr = cv.Cr();
-    cairo_set_source_surface(cr, shadow, 0, 0);
-    cairo_paint(cr);
-    cairo_surface_destroy(shadow);
     cairo_set_source_surface(cr, mask.Surface(), 0, 0);
     cairo_paint(cr);
 }

@@ -1,24 +1,23 @@
 # The web build, included by the top-level CMakeLists.txt under emscripten (preset `web`):
-# the same library of engine and components, with the browser backend instead of SDL's,
-# the program's web entry instead of main.cpp, the stb decoders compiled in (the native
-# build links Debian's libstb, which emscripten cannot), and the page. Output in the build
-# directory: tonvale.html, tonvale.js, tonvale.wasm and the asset bundle tonvale.data with
-# its loader tonvale-data.js.
+# the same library of engine and components, with the browser backend instead of the
+# native ones (sdl/, headless/ and what they share in native/) and its JavaScript, the
+# program's web entry instead of main.cpp (cmake/sources.cmake lists them all), the stb
+# decoders compiled in (the native build links Debian's libstb, which emscripten cannot),
+# and the page. Output in the build directory: tonvale.js, tonvale.wasm and the asset
+# bundle tonvale.data with its loader tonvale-data.js; then the site made of them and the
+# page (web/site.cmake), in site/.
 #
 # The asset bundle is made from a native build's asset root by that build's packing tool
 # (tools/web_pack.cpp): the clips compressed to Ogg Vorbis, everything else as it is.
-# Build the native `assets` and `tonvale_web_pack` targets first (scripts/web.sh does).
+# Build the native `assets`, `tonvale_web_pack` and `tonvale_gen_icons` targets first
+# (scripts/setup.sh web does).
 
 set(TONVALE_NATIVE_BUILD "${CMAKE_SOURCE_DIR}/build/release" CACHE PATH
     "The native build whose asset root and packing tool make the web bundle")
 set(TONVALE_OGG_QUALITY "4" CACHE STRING "Vorbis quality of the web clips (-1 to 10)")
 
-file(GLOB_RECURSE TONVALE_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*.cpp")
-list(FILTER TONVALE_SOURCES EXCLUDE REGEX ".*/src/app/main\\.cpp$")
-list(FILTER TONVALE_SOURCES EXCLUDE REGEX ".*/src/engine/platform/sdl/.*")
-list(FILTER TONVALE_SOURCES EXCLUDE REGEX ".*/src/app/web/.*")
-
-add_library(tonvale_lib STATIC ${TONVALE_SOURCES})
+include("${CMAKE_SOURCE_DIR}/cmake/sources.cmake")
+add_library(tonvale_lib STATIC ${TONVALE_WEB_SOURCES})
 target_include_directories(tonvale_lib PUBLIC "${CMAKE_SOURCE_DIR}/src" /usr/include/stb)
 # clang (emscripten's compiler) warns of `&` between booleans, which the renderer uses on
 # purpose where both sides are always evaluated; GCC, the native compiler, does not.
@@ -32,25 +31,19 @@ add_library(tonvale_stb STATIC "${CMAKE_SOURCE_DIR}/web/stb_implementations.c")
 target_include_directories(tonvale_stb PRIVATE /usr/include/stb)
 target_compile_options(tonvale_stb PRIVATE -w)
 
-file(GLOB TONVALE_WEB_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/app/web/*.cpp")
-add_executable(tonvale ${TONVALE_WEB_SOURCES})
-set_target_properties(tonvale PROPERTIES SUFFIX ".js")
+add_executable(tonvale ${TONVALE_WEB_MAIN})
+# The backend's JavaScript: a change to it links the program again.
+set_target_properties(tonvale PROPERTIES SUFFIX ".js" LINK_DEPENDS "${TONVALE_WEB_LIBRARY}")
 target_link_libraries(tonvale PRIVATE tonvale_lib tonvale_stb)
 target_link_options(tonvale PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  "--js-library=${TONVALE_WEB_LIBRARY}"
   -sEXPORTED_FUNCTIONS=_main,_tonvale_start,_tonvale_audio_pull,_tonvale_picture_pixels,_tonvale_picture_done,_tonvale_clip_samples,_tonvale_clip_done,_malloc
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,FS
   -sFORCE_FILESYSTEM=1)
 
-# The page itself, copied whenever it changes.
-add_custom_command(
-  OUTPUT "${CMAKE_BINARY_DIR}/tonvale.html"
-  COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/tonvale.html" "${CMAKE_BINARY_DIR}/tonvale.html"
-  DEPENDS "${CMAKE_SOURCE_DIR}/web/tonvale.html"
-  VERBATIM)
-add_custom_target(page ALL DEPENDS "${CMAKE_BINARY_DIR}/tonvale.html")
 
 # The asset bundle: the packing tool writes the web asset root (it re-encodes only what
 # changed), then emscripten's file packager makes one download of it, mounted at /assets.
@@ -69,3 +62,7 @@ add_custom_target(bundle ALL
   WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
   COMMENT "Packing the web asset bundle"
   VERBATIM)
+
+# The site: the page, its scripts, the service worker, the manifest and the icons with the
+# program and the bundle, in one folder for any static host.
+include("${CMAKE_SOURCE_DIR}/web/site.cmake")

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 
 #include "app/scenes.h"
+#include "engine/platform/platform.h"
 
 namespace app {
 
@@ -112,7 +114,8 @@ DemoResult RunDemo(engine::Context& ctx, const std::string& outDir, engine::RunC
     }
     auto out = [&](const char* name) { return (std::filesystem::path(outDir) / name).string(); };
 
-    config.headless = true;
+    const std::unique_ptr<engine::Platform> headless = engine::CreateHeadlessPlatform();
+    config.platform = headless.get();
     config.frames = 20000;  // a bound; the script ends the run
     config.startScene = kIntroScene;
     config.script.clear();
@@ -159,6 +162,7 @@ DemoResult RunDemo(engine::Context& ctx, const std::string& outDir, engine::RunC
     }
     result.ok = true;
     result.written = run.written;
+    result.failed = run.failed;
     result.frames = run.frames;
     result.seconds = run.seconds;
     result.quitSignal = run.quitSignal;

@@ -13,7 +13,8 @@ namespace app {
 struct DemoResult {
     bool ok = false;
     std::string error;
-    std::vector<std::string> written;
+    std::vector<std::string> written;  // files written whole
+    std::vector<std::string> failed;   // a line for each file not written whole
     int frames = 0;
     double seconds = 0;
     int quitSignal = 0;  // the signal that ended the demo early, if any

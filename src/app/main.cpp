@@ -3,16 +3,20 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/demo.h"
 #include "app/options.h"
 #include "app/scenes.h"
 #include "engine/context.h"
+#include "engine/platform/platform.h"
 #include "engine/runtime.h"
 
 namespace {
 
 constexpr const char* kDefaultDemoDir = "tonvale-demo";
+// A headless run without --frames: ten seconds.
+constexpr int kHeadlessFrames = 600;
 
 int Fail(int status, const std::string& message) {
     std::fprintf(stderr, "tonvale: %s\n", message.c_str());
@@ -22,12 +26,20 @@ int Fail(int status, const std::string& message) {
 // The shell's status for a run that a signal ended: 128 + the signal (130 for Ctrl-C).
 int SignalStatus(int signal) { return signal ? 128 + signal : 0; }
 
+// A line for each output that could not be written whole; then the run failed (1), even
+// one that a signal ended, since what it was asked to keep is not all there.
+int Outcome(const std::vector<std::string>& failed, int signal) {
+    for (const std::string& f : failed) std::fprintf(stderr, "tonvale: %s\n", f.c_str());
+    return failed.empty() ? SignalStatus(signal) : 1;
+}
+
 int Demo(engine::Context& ctx, const std::string& dir, const engine::RunConfig& base) {
     app::DemoResult d = app::RunDemo(ctx, dir, base);
     if (!d.ok) return Fail(1, d.error);
-    std::printf("tonvale: the demo ran %d frames in %.1f s and wrote:\n", d.frames, d.seconds);
+    std::printf("tonvale: the demo ran %d frames in %.1f s%s\n", d.frames, d.seconds,
+                d.written.empty() ? "" : " and wrote:");
     for (const std::string& f : d.written) std::printf("  %s\n", f.c_str());
-    return SignalStatus(d.quitSignal);
+    return Outcome(d.failed, d.quitSignal);
 }
 
 }  // namespace
@@ -64,10 +76,15 @@ int main(int argc, char** argv) {
     const std::string root = o.assets.empty() ? engine::Resources::DefaultRoot() : o.assets;
     if (!ctx.resources.SetRoot(root, &error)) return Fail(1, error);
 
-    config.headless = o.headless;
+    // --headless picks the offscreen backend; else the run opens a window.
+    std::unique_ptr<engine::Platform> headless;
+    if (o.headless) {
+        headless = engine::CreateHeadlessPlatform();
+        config.platform = headless.get();
+    }
     config.width = o.width;
     config.height = o.height;
-    config.frames = o.frames;
+    config.frames = o.frames >= 0 ? o.frames : o.headless ? kHeadlessFrames : -1;
     config.startScene = o.scene;
     config.screenshots = o.screenshots;
     config.audioOut = o.audioOut;
@@ -79,7 +96,7 @@ int main(int argc, char** argv) {
     engine::RunResult result;
     if (engine::Run(ctx, config, result)) {
         for (const std::string& f : result.written) std::printf("tonvale: wrote %s\n", f.c_str());
-        return SignalStatus(result.quitSignal);
+        return Outcome(result.failed, result.quitSignal);
     }
     if (result.noDisplay) {
         std::fprintf(stderr, "tonvale: there is no display; running the headless demo into %s/ instead\n",

@@ -3,7 +3,6 @@
 #include "app/options.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -13,6 +12,8 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "engine/keys.h"
 
 namespace app {
 
@@ -33,25 +34,6 @@ bool ParseFloat(std::string_view s, float& out) {
 }
 
 constexpr int kScriptFingers = 10;
-
-// A computer key by its name in a script, as the platform gives it (engine::KeyEvent):
-// a letter or a digit, or one of the named keys, in either case; 0 for none.
-int KeyCode(std::string_view name) {
-    if (name.size() == 1) {
-        const char c = name[0];
-        if (c >= 'a' && c <= 'z') return c;
-        if (c >= 'A' && c <= 'Z') return c - 'A' + 'a';
-        if (c >= '0' && c <= '9') return c;
-        return 0;
-    }
-    std::string lower(name);
-    for (char& c : lower) c = (char)std::tolower((unsigned char)c);
-    if (lower == "escape") return engine::KeyEvent::Escape;
-    if (lower == "tab") return engine::KeyEvent::Tab;
-    if (lower == "enter") return engine::KeyEvent::Enter;
-    if (lower == "space") return engine::KeyEvent::Space;
-    return 0;
-}
 
 }  // namespace
 
@@ -132,7 +114,26 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
             return false;
         };
 
-        if (arg == "--headless") {
+        // The options that name a scene, a file or a folder: any value but an empty one.
+        struct Named {
+            const char* name;
+            std::string Options::*field;
+            const char* expected;
+        };
+        static const Named kNamed[] = {
+            {"--scene", &Options::scene, "a scene name"}, {"--assets", &Options::assets, "a directory"},
+            {"--script", &Options::script, "a file"},     {"--audio-out", &Options::audioOut, "a file"},
+            {"--trace", &Options::trace, "a file"},       {"--demo", &Options::demo, "a directory"},
+        };
+        const Named* named = nullptr;
+        for (const Named& n : kNamed)
+            if (arg == n.name) named = &n;
+
+        if (named) {
+            if (!need()) return false;
+            if (value.empty()) return bad(named->expected);
+            o.*(named->field) = value;
+        } else if (arg == "--headless") {
             if (!flag(o.headless)) return false;
         } else if (arg == "--help" || arg == "-h") {
             if (!flag(o.help)) return false;
@@ -148,18 +149,6 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
         } else if (arg == "--frames") {
             if (!need()) return false;
             if (!ParseInt(value, o.frames) || o.frames < 0) return bad("a frame count of 0 or more");
-        } else if (arg == "--scene") {
-            if (!need()) return false;
-            if (value.empty()) return bad("a scene name");
-            o.scene = value;
-        } else if (arg == "--assets") {
-            if (!need()) return false;
-            if (value.empty()) return bad("a directory");
-            o.assets = value;
-        } else if (arg == "--script") {
-            if (!need()) return false;
-            if (value.empty()) return bad("a file");
-            o.script = value;
         } else if (arg == "--screenshot") {
             if (!need()) return false;
             auto colon = value.find(':');
@@ -169,18 +158,6 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, std::string& er
                 return bad("FRAME:PATH, such as 300:frame.png");
             s.path = value.substr(colon + 1);
             o.screenshots.push_back(s);
-        } else if (arg == "--audio-out") {
-            if (!need()) return false;
-            if (value.empty()) return bad("a file");
-            o.audioOut = value;
-        } else if (arg == "--trace") {
-            if (!need()) return false;
-            if (value.empty()) return bad("a file");
-            o.trace = value;
-        } else if (arg == "--demo") {
-            if (!need()) return false;
-            if (value.empty()) return bad("a directory");
-            o.demo = value;
         } else if (arg.rfind("-", 0) == 0) {
             error = "unknown option " + Quoted(arg) + " (see --help)";
             return false;
@@ -228,7 +205,7 @@ bool ParseScript(std::string_view text, std::vector<engine::ScriptEvent>& events
                 e.key.down = false;
             else
                 return fail("unknown key event " + Quoted(words[2]) + " (expected down or up)");
-            e.key.key = KeyCode(words[3]);
+            e.key.key = engine::KeyOfName(words[3]);
             if (e.key.key == 0)
                 return fail("unknown key " + Quoted(words[3]) + " (expected a letter, a digit, escape, tab, enter or space)");
             events.push_back(e);

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 
+#include "engine/log.h"
+
 namespace app {
 
 namespace fs = std::filesystem;
@@ -93,8 +95,8 @@ void Prefetch::Store(engine::Resources& resources, const Item& item, const Level
         const int at = from.first + 1 + (int)k;
         const int w = std::max(1, width >> at), h = std::max(1, height >> at);
         if (!levels[k] || levels[k]->width != w || levels[k]->height != h) {
-            resources.Warn("mip level " + std::to_string(at) + " of '" + item.path +
-                           "' is not half the size of the one before");
+            engine::Warn("mip level " + std::to_string(at) + " of '" + item.path +
+                         "' is not half the size of the one before");
             picture->levels.clear();
             break;
         }
@@ -113,7 +115,7 @@ void Prefetch::Store(engine::Resources& resources, const Item& item, engine::Aud
         return;
     }
     if (!clip) {
-        resources.Warn("cannot load audio clip '" + item.path + "'");
+        engine::Warn("cannot load audio clip '" + item.path + "'");
         return;
     }
     // The frame count last: until it is set the clip stays empty to a voice.
@@ -129,7 +131,7 @@ void Prefetch::Decode(engine::Resources& resources, const Item& item, bool here)
         // Loaded already (a scene that came first): nothing to do.
         for (const engine::TextureHandle& t : resources.LoadedTextures())
             if (t->path == item.path) return;
-        if (here || !pictureDecoder_) {
+        if (here || !offload_) {
             resources.LoadTexture(item.path);
             return;
         }
@@ -163,7 +165,7 @@ void Prefetch::Decode(engine::Resources& resources, const Item& item, bool here)
             const size_t level = k + (size_t)from.first;
             const std::string& file = level == 0 ? item.file : item.levels[level - 1];
             // One the decoder does not take is decoded here.
-            if (!pictureDecoder_(file, [answer, k](engine::TextureHandle t) { answer(k, std::move(t)); })) {
+            if (!offload_->Picture(file, [answer, k](engine::TextureHandle t) { answer(k, std::move(t)); })) {
                 std::vector<uint8_t> bytes;
                 answer(k, engine::ReadFile(file, bytes) ? engine::DecodeImage(bytes) : nullptr);
             }
@@ -175,9 +177,9 @@ void Prefetch::Decode(engine::Resources& resources, const Item& item, bool here)
         return;
     }
     // The decoder's answer comes later: it keeps its own copy of the item.
-    if (!here && clipDecoder_) {
+    if (!here && offload_) {
         ++away_;
-        const bool taken = clipDecoder_(item.file, [this, &resources, item](engine::AudioClipHandle c) {
+        const bool taken = offload_->Clip(item.file, [this, &resources, item](engine::AudioClipHandle c) {
             --away_;
             std::vector<uint8_t> bytes;
             // The decoder could not after all: here, then.

@@ -14,29 +14,26 @@
 // level the surface needs on, as the store's own load gives it; a scene that needs it
 // earlier loads it itself, as usual.
 //
-// Decoders may take items elsewhere (in the browser, its own decoders, which work off the
-// main thread: a large picture takes tens of milliseconds to decode here, a clip ten,
-// longer than the audio callback may wait). They answer later, on this thread; what they
-// could not decode after all is decoded here then.
+// Where the platform decodes elsewhere (its OffloadDecode: in the browser, its own
+// decoders, which work off the main thread; a large picture takes tens of milliseconds to
+// decode here, a clip ten, longer than the audio callback may wait), the items go there.
+// They answer later, on this thread; what they could not decode after all is decoded here
+// then.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/platform/platform.h"
 #include "engine/resources/resources.h"
 
 namespace app {
 
 class Prefetch {
 public:
-    // Takes the file `file` (a PNG picture, or an Ogg or WAV clip), or returns false to
-    // have it decoded here. Calls `done` once, with the result as DecodeImage or
-    // DecodeAudio would give it, or null.
-    template <class Handle>
-    using Decoder = std::function<bool(const std::string& file, std::function<void(Handle)> done)>;
-    void SetPictureDecoder(Decoder<engine::TextureHandle> d) { pictureDecoder_ = std::move(d); }
-    void SetClipDecoder(Decoder<engine::AudioClipHandle> d) { clipDecoder_ = std::move(d); }
+    // The decoders beyond this thread (Platform::OffloadDecode); null: none, everything is
+    // decoded here. They must outlive the prefetch's work.
+    void SetOffload(engine::OffloadDecoder* offload) { offload_ = offload; }
 
     void Plan(engine::Resources& resources, const std::vector<std::string>& first);
     // Decodes (or hands to a decoder) until `budgetMs` milliseconds have passed, at least
@@ -75,8 +72,7 @@ private:
     std::vector<Item> items_;
     size_t next_ = 0;
     int away_ = 0;  // items with a decoder
-    Decoder<engine::TextureHandle> pictureDecoder_;
-    Decoder<engine::AudioClipHandle> clipDecoder_;
+    engine::OffloadDecoder* offload_ = nullptr;
 };
 
 }  // namespace app

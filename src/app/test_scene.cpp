@@ -11,9 +11,11 @@
 //   - a label at the top.
 // A press of the pointer starts a 440 Hz tone on a new object "Audio".
 #include <cmath>
+#include <string>
 
 #include "app/scenes.h"
 #include "engine/audio/audio_player.h"
+#include "engine/render/vertex_colour_stage.h"
 
 namespace app {
 
@@ -21,23 +23,15 @@ namespace {
 
 using namespace engine;
 
-const char* kMeshShader = R"(// @vertex
-in vec3 a_Position;
-in vec4 a_Color;
-uniform mat4 u_ModelView;
-uniform mat4 u_Projection;
-uniform mat4 u_Model;
-out vec4 v_Color;
-void main() {
-    v_Color = a_Color;
-    gl_Position = u_Projection * u_ModelView * u_Model * vec4(a_Position, 1.0);
-}
-// @fragment
+// The vertex colours tinted by the material's "Color".
+std::string MeshShaderSource() {
+    return std::string("// @vertex\n") + kVertexColourStage + R"(// @fragment
 in vec4 v_Color;
 uniform vec4 Color;
 out vec4 o_Color;
 void main() { o_Color = v_Color * Color; }
 )";
+}
 
 class TestScene : public Component {
 public:
@@ -69,7 +63,7 @@ public:
             }
         }
         if (!shader) {
-            shader = ParseShader(kMeshShader);
+            shader = ParseShader(MeshShaderSource());
             shader->path = "Test/Shader/Mesh";
         }
         checker_ = checker;

@@ -1,6 +1,8 @@
 // The engine context and the frame.
 #include "engine/context.h"
 
+#include "engine/log.h"
+
 namespace engine {
 
 namespace {
@@ -19,13 +21,15 @@ Context::~Context() {
 }
 
 MaterialHandle Context::MakeMaterial(const ShaderHandle& shader) {
-    ++materialsCreated;
-    return std::make_shared<Material>(shader);
+    auto material = std::make_shared<Material>(shader);
+    if (drawObserver) drawObserver->MaterialMade(*material);
+    return material;
 }
 
 MeshHandle Context::MakeMesh() {
-    ++meshesCreated;
-    return std::make_shared<Mesh>();
+    auto mesh = std::make_shared<Mesh>();
+    if (drawObserver) drawObserver->MeshMade(*mesh);
+    return mesh;
 }
 
 void Context::RegisterScene(const std::string& name, SceneDefinition definition) {
@@ -36,12 +40,14 @@ void Context::RegisterScene(const std::string& name, SceneDefinition definition)
 bool Context::StartSceneNow(const std::string& name) {
     auto it = definitions_.find(name);
     if (it == definitions_.end()) {
-        resources.Warn("no scene named '" + name + "'");
+        Warn("no scene named '" + name + "'");
         return false;
     }
     ScopedContext scope(*this);
     resources.SetSurface(screenWidth, screenHeight);  // the pictures it loads are for this size
+    dropEndedScenes_ = dropEndedScenes_ || scene_ != nullptr;
     scene_.reset();  // the old scene and all its objects end first
+    resources.SetScene(++sceneSerial_);
     scene_ = std::make_unique<Scene>(*this, name);
     // Logged before the definition runs, so that what the new scene starts follows it.
     if (trace.Enabled()) trace.SceneLoaded(frame, name);
@@ -93,6 +99,12 @@ void Context::RunFrame(const FrameInput& in) {
 
     if (scene_) {
         scene_->StartPending();
+        // The new scene has loaded what it needs, and the last frame of the old one is
+        // gone with the draw list: what only the old one used can go.
+        if (dropEndedScenes_) {
+            dropEndedScenes_ = false;
+            resources.DropTexturesOfEndedScenes();
+        }
         scene_->UpdateAll();
         for (int i = 0; i < queuedCount; ++i) {
             RunPass(GuiEventKind::Arrange, queued[i].position);

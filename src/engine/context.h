@@ -13,19 +13,13 @@
 #include "engine/gui/gui.h"
 #include "engine/input.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/draw_observer.h"
 #include "engine/render/graphics.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
 #include "engine/trace.h"
 
 namespace engine {
-
-// One parameter set on a material, recorded while Context::logParams is on (tests read
-// the order in which a shape sets its parameters).
-struct ParamSet {
-    const Material* material;
-    ParamValue value;
-};
 
 class Context {
 public:
@@ -45,10 +39,9 @@ public:
     Mixer mixer;
     Trace trace;
 
-    bool logParams = false;
-    std::vector<ParamSet> paramLog;
-    int materialsCreated = 0;  // counted by MakeMaterial
-    int meshesCreated = 0;     // counted by MakeMesh
+    // Told of every material and mesh made here and every parameter set while this
+    // context is current; none outside tests.
+    DrawObserver* drawObserver = nullptr;
 
     MaterialHandle MakeMaterial(const ShaderHandle& shader);
     MeshHandle MakeMesh();
@@ -77,6 +70,8 @@ private:
     std::vector<std::string> order_;
     std::unique_ptr<Scene> scene_;
     std::string pendingScene_;
+    uint64_t sceneSerial_ = 0;      // the scenes started so far
+    bool dropEndedScenes_ = false;  // a scene ended: its textures go once the next has started
     FrameInput frameInput_;  // reused by the pointer-only RunFrame
 };
 

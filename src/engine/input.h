@@ -1,9 +1,12 @@
 // The engine's own pointer state, kept from input events (never from platform queries):
 // the primary pointer (the mouse, or the first finger down) held and released this
 // frame and its position, every touch point with its id, and every pointer (the mouse
-// button or a finger) that is down at some moment of the frame.
+// button or a finger) that is down at some moment of the frame. A release that never
+// comes (a touch screen that drops one) cannot lock input out: when the table is full,
+// the pointer heard from longest ago gives way to a new one.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/math.h"
@@ -13,13 +16,14 @@ namespace engine {
 struct PointerEvent {
     enum Kind { Down, Move, Up } kind = Move;
     float x = 0, y = 0;  // surface pixels, origin top-left
-    int id = 0;          // 0 for the mouse; touch ids are the platform's finger ids + 1
+    int id = 0;          // 0 for the mouse; fingers from 1 (see FingerIds in engine/input_policy.h)
 };
 
 // A key of the computer keyboard: printable keys by their lower-case character ('z', '2',
-// ' '), the others by the codes below.
+// ' '), the others by the codes below (the table of them all is engine/keys.h).
 struct KeyEvent {
-    enum Code : int { Tab = 9, Enter = 13, Escape = 27, Space = 32 };
+    // Ctrl never reaches the components: the core keeps it as the wheel's modifier.
+    enum Code : int { Tab = 9, Enter = 13, Ctrl = 17, Escape = 27, Space = 32 };
     bool down = true;
     int key = 0;
     bool repeat = false;  // the system's auto-repeat of a held key
@@ -52,10 +56,13 @@ struct FrameInput {
 class Input {
 public:
     // At most this many pointers are down at once (ten fingers, the mouse and room to
-    // spare); a finger beyond them is not seen.
+    // spare). A new one beyond them takes the place of the one heard from longest ago,
+    // which is let go; only lost releases fill the table, since no hands hold so many.
     static constexpr int kMaxPointers = 16;
+    // At most this many are listed in a frame: those down and those let go in it.
+    static constexpr int kListedPointers = 2 * kMaxPointers;
 
-    Input() { pointers_.reserve(kMaxPointers); }
+    Input() { pointers_.reserve(kListedPointers); }
 
     // Called by the runtime before the frame's events are applied.
     void BeginFrame();
@@ -97,6 +104,7 @@ public:
         bool released;  // went up this frame, or everything was let go
         bool moved;     // moved this frame
         bool primary;   // the primary pointer, whose place is Position()
+        uint64_t heard = 0;  // when its latest event came, in events counted by this input
     };
     // In the order they went down.
     const std::vector<Pointer>& Pointers() const { return pointers_; }
@@ -105,6 +113,8 @@ public:
 
 private:
     void ApplyPointer(const PointerEvent& e, bool primary);
+    // Lets go of the pointer down that was heard from longest ago, to make room.
+    void GiveWay();
 
     bool held_ = false;
     bool pressedThisFrame_ = false;
@@ -114,6 +124,7 @@ private:
     std::vector<Touch> touches_;
     std::vector<Pointer> pointers_;
     bool letGo_ = false;
+    uint64_t heard_ = 0;  // events applied so far
     std::vector<KeyEvent> keys_;
     std::vector<WheelEvent> wheels_;
 };

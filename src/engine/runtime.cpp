@@ -1,100 +1,69 @@
-// The frame loop for the desktop and the headless run.
+// The frame loop, one for every backend: where a window, a page and an offscreen run
+// differ, the loop asks the backend's traits (a fixed clock, an offscreen screen, audio
+// pulled by the loop, Escape quitting), never which backend it is.
 #include "engine/runtime.h"
 
 #include <stb_image_write.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
+#include "engine/frame_pacer.h"
+#include "engine/input_policy.h"
+#include "engine/log.h"
+#include "engine/output_file.h"
 #include "engine/platform/platform.h"
 #include "engine/render/gl_renderer.h"
+#include "engine/wav_writer.h"
 
 namespace engine {
 
 namespace {
 
-void PutU32(FILE* f, uint32_t v) {
-    uint8_t b[4] = {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)};
-    std::fwrite(b, 1, 4, f);
+double WallSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
-void PutU16(FILE* f, uint16_t v) {
-    uint8_t b[2] = {(uint8_t)v, (uint8_t)(v >> 8)};
-    std::fwrite(b, 1, 2, f);
-}
-
-constexpr int kHeadlessWidth = 1600, kHeadlessHeight = 1000, kHeadlessFrames = 600;
 
 }  // namespace
 
-bool WavWriter::Open(const std::string& path, int sampleRate) {
-    Close();
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) return false;
-    frames_ = 0;
-    std::fwrite("RIFF", 1, 4, file_);
-    PutU32(file_, 0);  // patched on Close
-    std::fwrite("WAVEfmt ", 1, 8, file_);
-    PutU32(file_, 16);
-    PutU16(file_, 1);  // PCM
-    PutU16(file_, 2);
-    PutU32(file_, (uint32_t)sampleRate);
-    PutU32(file_, (uint32_t)sampleRate * 4);
-    PutU16(file_, 4);
-    PutU16(file_, 16);
-    std::fwrite("data", 1, 4, file_);
-    PutU32(file_, 0);  // patched on Close
-    return true;
-}
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string* error) {
+    namespace fs = std::filesystem;
+    // A device or a pipe is written as it is. A file is written next to itself (next to
+    // what a link names) under a temporary name, and renamed over it once whole.
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    const bool inPlace = fs::exists(status) && !fs::is_regular_file(status);
+    const fs::path real = fs::exists(status) ? fs::canonical(path, ec) : fs::path(path);
+    const std::string target = ec ? path : real.string();
+    const std::string temp = inPlace ? path : target + "." + std::to_string(::getpid()) + ".part";
 
-void WavWriter::Write(const float* in, int frames) {
-    if (!file_ || frames <= 0) return;
-    buffer_.resize((size_t)frames * 2);
-    for (size_t i = 0; i < buffer_.size(); ++i) {
-        float s = std::clamp(in[i], -1.0f, 1.0f);
-        buffer_[i] = (int16_t)std::lround(s * 32767.0f);
+    OutputFile file;
+    int why = 0;
+    if (file.Open(temp, !inPlace)) {
+        // The encoder makes the whole file in memory and hands it over in one piece.
+        auto put = [](void* to, void* bytes, int size) { static_cast<OutputFile*>(to)->Append(bytes, (size_t)size); };
+        const bool encoded = stbi_write_png_to_func(put, &file, width, height, 4, rgba.data(), width * 4) != 0;
+        if (!file.Close())
+            why = file.ErrorCode();
+        else if (!encoded)
+            why = ENOMEM;  // the encoder could not have its buffer
+        else if (!inPlace && std::rename(temp.c_str(), target.c_str()) != 0)
+            why = errno;
+        if (why && !inPlace) std::remove(temp.c_str());
+    } else {
+        why = file.ErrorCode();
     }
-    // Little-endian samples, as WAV stores them (every target we build for is one).
-    std::fwrite(buffer_.data(), 2, buffer_.size(), file_);
-    frames_ += (uint32_t)frames;
-}
-
-bool WavWriter::Close() {
-    if (!file_) return true;
-    uint32_t data = frames_ * 4;
-    std::fseek(file_, 4, SEEK_SET);
-    PutU32(file_, 36 + data);
-    std::fseek(file_, 40, SEEK_SET);
-    PutU32(file_, data);
-    bool ok = std::fclose(file_) == 0;
-    file_ = nullptr;
-    return ok;
-}
-
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
-    return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
-}
-
-void ClampToSurface(PointerEvent& e, int width, int height) {
-    auto sane = [](float v, int size) {
-        const float s = (float)std::max(size, 1);
-        return v == v ? std::clamp(v, -s, 2 * s) : 0.0f;  // NaN: the surface's corner
-    };
-    e.x = sane(e.x, width);
-    e.y = sane(e.y, height);
-}
-
-void CarryQuickReleases(std::vector<PointerEvent>& events, std::vector<PointerEvent>& carried) {
-    for (size_t i = 0; i < events.size(); ++i) {
-        if (events[i].kind != PointerEvent::Up) continue;
-        for (size_t j = 0; j < i; ++j)
-            if (events[j].kind == PointerEvent::Down && events[j].id == events[i].id) {
-                carried.assign(events.begin() + (long)i, events.end());
-                events.resize(i);
-                return;
-            }
-    }
+    if (why && error) *error = CannotWrite(path, why);
+    return !why;
 }
 
 namespace {
@@ -116,6 +85,8 @@ public:
 
 private:
     void Shoot(const std::string& path);
+    // The frame clock's share of audio for this frame.
+    int AudioShare();
     // Pulls `frames` of audio from the mixer into the WAV (if one is written), where no
     // device pulls it.
     void PullAudio(int frames);
@@ -124,36 +95,30 @@ private:
     const RunConfig& config_;
     RunResult& result_;
     Platform& platform_;
+    PlatformTraits traits_;
     GlRenderer renderer_;
-    bool headless_ = true;
-    int width_ = 0, height_ = 0;
     int frameLimit_ = -1;
-    FILE* trace_ = nullptr;
     WavWriter wav_;
     bool deviceAudio_ = false;  // a device pulls the mixer
     double audioDue_ = 0;       // frames of audio owed to the frame clock, fraction kept
     PolledInput polled_;
-    FrameInput input_;
-    std::vector<PointerEvent> carried_;  // events held over to the next frame (quick releases)
-    bool releasePending_ = false;        // a release-all that came while no frame ran
+    InputPolicy input_;
+    FramePacer pacer_;
     std::vector<uint8_t> pixels_;
     std::vector<float> audio_;
     size_t scriptAt_ = 0;
-    size_t preparedTextures_ = 0;  // textures of the store already handed to the renderer
-    double t0_ = 0, last_ = 0, next_ = 0;
+    uint64_t preparedTextures_ = 0;  // the store's texture generation last handed to the renderer
+    double t0_ = 0, last_ = 0;
     bool opened_ = false;
     bool finished_ = false;
 };
 
 bool FrameLoop::Open() {
-    headless_ = config_.headless;
-    width_ = config_.width;
-    height_ = config_.height;
-    if (headless_ && (width_ <= 0 || height_ <= 0)) width_ = kHeadlessWidth, height_ = kHeadlessHeight;
-    frameLimit_ = config_.frames >= 0 ? config_.frames : (headless_ ? kHeadlessFrames : -1);
+    traits_ = platform_.Traits();
+    frameLimit_ = config_.frames;
 
     std::string error;
-    switch (platform_.Open({headless_, width_, height_}, &error)) {
+    switch (platform_.Open({config_.width, config_.height}, &error)) {
         case Platform::Status::Ok: break;
         case Platform::Status::NoDisplay:
             result_.noDisplay = true;
@@ -170,25 +135,19 @@ bool FrameLoop::Open() {
         return false;
     }
     if (!config_.fontPath.empty() && !renderer_.LoadFont(config_.fontPath, &error))
-        ctx_.resources.Warn(error + "; labels will not show");
+        Warn(error + "; labels will not show");
 
-    if (!config_.tracePath.empty()) {
-        trace_ = std::fopen(config_.tracePath.c_str(), "w");
-        if (!trace_) {
-            result_.error = "cannot write the trace '" + config_.tracePath + "'";
-            return false;
-        }
-        ctx_.trace.SetFile(trace_);
-    }
-    if (headless_ && !config_.audioOut.empty() && !wav_.Open(config_.audioOut, ctx_.mixer.OutputRate())) {
-        result_.error = "cannot write '" + config_.audioOut + "'";
+    if (!config_.tracePath.empty() && !ctx_.trace.Open(config_.tracePath, &result_.error)) return false;
+    // The WAV is written from the frame loop's own pulls: a device's callback does no I/O.
+    if (traits_.loopPullsAudio && !config_.audioOut.empty() && !wav_.Open(config_.audioOut, ctx_.mixer.OutputRate())) {
+        result_.error = wav_.Error();
         return false;
     }
-    if (!headless_) {
+    if (!traits_.loopPullsAudio) {
         deviceAudio_ = platform_.OpenAudio(ctx_.mixer, &error);
         // Silent, yet the music and the voices go on in time: the intro still ends with
         // its music, and voices still fade and end.
-        if (!deviceAudio_) ctx_.resources.Warn("no audio device (" + error + "); the piano is silent");
+        if (!deviceAudio_) Warn("no audio device (" + error + "); the piano is silent");
     }
 
     const std::string& start = config_.startScene.empty() && !ctx_.SceneNames().empty() ? ctx_.SceneNames().front()
@@ -197,17 +156,30 @@ bool FrameLoop::Open() {
     platform_.SurfaceSize(ctx_.screenWidth, ctx_.screenHeight);
     ctx_.StartSceneNow(start);
     audio_.resize((size_t)ctx_.mixer.OutputRate() / 60 * 2);
-    t0_ = last_ = next_ = platform_.Now();
+    t0_ = WallSeconds();
+    last_ = platform_.Now();
     opened_ = true;
     return true;
 }
 
 void FrameLoop::Shoot(const std::string& path) {
     renderer_.ReadScreen(pixels_);
-    if (WritePng(path, renderer_.ScreenWidth(), renderer_.ScreenHeight(), pixels_))
+    std::string error;
+    if (WritePng(path, renderer_.ScreenWidth(), renderer_.ScreenHeight(), pixels_, &error))
         result_.written.push_back(path);
     else
-        ctx_.resources.Warn("cannot write '" + path + "'");
+        result_.failed.push_back(error);
+}
+
+int FrameLoop::AudioShare() {
+    // A frame of exactly a 60th of a second has exactly a 60th of the rate: 800 stereo
+    // frames at 48 kHz, with no fraction to carry.
+    if (traits_.fixedClock || platform_.PresentPaces60()) return ctx_.mixer.OutputRate() / 60;
+    // A measured frame has its share, the fraction of a sample kept for the next.
+    audioDue_ += ctx_.frameTime * ctx_.mixer.OutputRate();
+    const int n = (int)audioDue_;
+    audioDue_ -= n;
+    return n;
 }
 
 void FrameLoop::PullAudio(int n) {
@@ -221,125 +193,93 @@ void FrameLoop::PullAudio(int n) {
 
 bool FrameLoop::Frame() {
     if (frameLimit_ >= 0 && ctx_.frame >= frameLimit_) return false;
-    input_.Clear();
-    input_.pointers.assign(carried_.begin(), carried_.end());
-    carried_.clear();
 
     // Signals end a run of any kind; a window also brings the user's input.
-    polled_.frame.Clear();
-    polled_.quit = false;
+    polled_.Clear();
     platform_.Poll(polled_);
     if (polled_.quit) {
         result_.quitSignal = polled_.quitSignal;
         return false;
     }
-    if (!headless_) {
-        FrameInput& p = polled_.frame;
-        // What came before a release-all belongs to the window that went away.
-        if (p.releaseAll) input_.pointers.clear();
-        input_.pointers.insert(input_.pointers.end(), p.pointers.begin(), p.pointers.end());
-        input_.keys = p.keys;
-        input_.wheels = p.wheels;
-        input_.releaseAll = p.releaseAll || releasePending_;
-        releasePending_ = false;
-        // No frame runs while the window is hidden or has no area, so the release-all
-        // waits for the next frame that runs; the audio device goes on meanwhile.
-        if (platform_.Hidden()) {
-            releasePending_ = input_.releaseAll;
-            platform_.WaitForEvent(100);
-            last_ = next_ = platform_.Now();
-            return true;
-        }
+    input_.Take(polled_.events);
+    int w = 0, h = 0;
+    platform_.SurfaceSize(w, h);
+    // No frame runs while the surface is hidden or has no area, so a release-all waits
+    // for the next frame that runs; the audio device goes on meanwhile.
+    if (input_.Hidden() || w <= 0 || h <= 0) {
+        input_.Skip();
+        platform_.WaitForEvent(100);
+        last_ = platform_.Now();
+        return true;
     }
+    const double now = platform_.Now();
+    pacer_.Begin(now);
 
+    FrameInput& in = input_.Frame();
     const int frame = ctx_.frame;
     const auto& script = config_.script;
     while (scriptAt_ < script.size() && script[scriptAt_].frame < frame) ++scriptAt_;
     for (; scriptAt_ < script.size() && script[scriptAt_].frame == frame; ++scriptAt_) {
         if (script[scriptAt_].isKey)
-            input_.keys.push_back(script[scriptAt_].key);
+            in.keys.push_back(script[scriptAt_].key);
         else
-            input_.pointers.push_back(script[scriptAt_].event);
+            in.pointers.push_back(script[scriptAt_].event);
     }
-    FrameRequests requests{&input_.pointers, &input_, {}, false};
+    FrameRequests requests{&in.pointers, &in, {}, false};
     if (config_.hook) config_.hook(ctx_, requests);
     if (requests.stop) return false;
     // Scripted and built-in taps are held over as the user's are, so that a script
-    // sounds as the same input would on the desktop.
-    CarryQuickReleases(input_.pointers, carried_);
-    // Escape quits where the program can end (not in a browser page).
-    if (platform_.LoopReturns())
-        for (const KeyEvent& k : input_.keys)
+    // sounds as the same input would on the desktop; scripts, hooks and backends can send
+    // any position, and nothing far off the surface reaches the components.
+    input_.Settle(w, h);
+    if (traits_.escapeQuits)
+        for (const KeyEvent& k : in.keys)
             if (k.down && k.key == KeyEvent::Escape) return false;
 
-    int w = width_, h = height_;
-    if (!headless_) platform_.SurfaceSize(w, h);
     ctx_.screenWidth = w;
     ctx_.screenHeight = h;
-    if (headless_) {
-        ctx_.frameTime = 1.0f / 60.0f;
-    } else {
-        double now = platform_.Now();
-        ctx_.frameTime = platform_.PresentPaces60() ? 1.0f / 60.0f : (float)std::clamp(now - last_, 0.0, 0.1);
-        last_ = now;
-    }
+    ctx_.frameTime =
+        traits_.fixedClock || platform_.PresentPaces60() ? 1.0f / 60.0f : (float)std::clamp(now - last_, 0.0, 0.1);
+    last_ = now;
 
-    // Scripts, hooks and backends can send any number; the components turn positions
-    // into integers and sum drags, so nothing far off the surface reaches them.
-    for (PointerEvent& e : input_.pointers) ClampToSurface(e, w, h);
+    ctx_.RunFrame(in);
 
-    ctx_.RunFrame(input_);
-
-    if (headless_)
+    if (traits_.offscreen)
         renderer_.UseOffscreenScreen(w, h);
     else
         renderer_.SetScreenTarget(0, w, h);
     // Pictures loaded in this frame (a scene's first) go up before it is drawn, so that no
     // later frame waits for an upload; pictures read again for a larger surface go up as
     // their decoding ends.
-    if (ctx_.resources.TextureCount() != preparedTextures_ || ctx_.resources.PicturesGrowing()) {
+    if (ctx_.resources.TextureGeneration() != preparedTextures_ || ctx_.resources.PicturesGrowing()) {
         // Decoded on a few threads as their turn to go up comes (see Open).
         renderer_.PrepareTextures(ctx_.resources.LoadedTextures(), [this](const auto& textures, const auto& use) {
             ctx_.resources.DecodeTextures(textures, use);
         });
-        preparedTextures_ = ctx_.resources.TextureCount();
+        preparedTextures_ = ctx_.resources.TextureGeneration();
     }
     bool shot = !requests.screenshot.empty();
     for (const Screenshot& s : config_.screenshots) shot = shot || s.frame == frame;
     // A frame that draws what the last one drew is not drawn, nor presented.
     const bool drew = renderer_.Render(ctx_.drawList, shot);
-    // Headless, nothing else waits for the GL queue: without this the software
+    // Offscreen, nothing else waits for the GL queue: without this the software
     // rasteriser's queue (and the memory it holds) grows frame after frame.
-    if (headless_ && drew) renderer_.Finish();
+    if (traits_.offscreen && drew) renderer_.Finish();
     for (const Screenshot& s : config_.screenshots)
         if (s.frame == frame) Shoot(s.path);
     if (!requests.screenshot.empty()) Shoot(requests.screenshot);
 
-    if (headless_) {
-        // Exactly one frame of audio per frame: 800 stereo frames at 48 kHz.
-        PullAudio(ctx_.mixer.OutputRate() / 60);
-    } else {
-        if (deviceAudio_ && !platform_.AudioRunning()) {
-            deviceAudio_ = false;
-            ctx_.resources.Warn("the audio device was lost; the piano is silent");
-        }
-        if (!deviceAudio_) {
-            // The frame clock's share of audio, the fraction of a sample kept for the next.
-            audioDue_ += ctx_.frameTime * ctx_.mixer.OutputRate();
-            const int n = (int)audioDue_;
-            audioDue_ -= n;
-            PullAudio(n);
-        }
-        if (drew) platform_.Present();
-        // Without a present nothing waits for the display: pace the frame ourselves.
-        if (!drew || !platform_.PresentPaces60()) {
-            // Our own pacing at 60 per second; a frame that ran late restarts the beat.
-            next_ += 1.0 / 60.0;
-            double now = platform_.Now();
-            if (now > next_ + 1.0 / 60.0) next_ = now;
-            platform_.SleepUntil(next_);
-        }
+    if (deviceAudio_ && !platform_.AudioRunning()) {
+        // The device is closed before the frame clock takes over: a lost device's thread
+        // may go on pulling, and the mixer has one consumer at a time.
+        platform_.CloseAudio();
+        deviceAudio_ = false;
+        Warn("the audio device was lost; the piano is silent");
     }
+    if (!deviceAudio_) PullAudio(AudioShare());
+    if (drew) platform_.Present();
+    // Without a present that waits for the display, the loop keeps the beat itself.
+    if (!drew || !platform_.PresentPaces60()) platform_.SleepUntil(pacer_.Next());
     ++result_.frames;
     return true;
 }
@@ -349,28 +289,27 @@ void FrameLoop::Finish() {
     finished_ = true;
     if (!opened_) {
         // A run that could not start writes nothing: close what was opened, quietly.
-        if (trace_) {
-            ctx_.trace.SetFile(nullptr);
-            std::fclose(trace_);
-        }
+        ctx_.trace.Close(nullptr);
         wav_.Close();
         return;
     }
-    result_.seconds = platform_.Now() - t0_;
+    result_.seconds = WallSeconds() - t0_;
     for (const Screenshot& s : config_.screenshots)
         if (s.frame >= ctx_.frame)
-            ctx_.resources.Warn("no screenshot '" + s.path + "': the run ended before frame " + std::to_string(s.frame));
+            Warn("no screenshot '" + s.path + "': the run ended before frame " + std::to_string(s.frame));
+    // Each file is finished on its own: a full disk for the WAV still lets the trace close.
     if (wav_.IsOpen()) {
         if (wav_.Close())
             result_.written.push_back(config_.audioOut);
         else
-            ctx_.resources.Warn("cannot write '" + config_.audioOut + "'");
+            result_.failed.push_back(wav_.Error());
     }
-    if (trace_) {
-        ctx_.trace.SetFile(nullptr);
-        std::fclose(trace_);
-        trace_ = nullptr;
-        result_.written.push_back(config_.tracePath);
+    if (ctx_.trace.IsOpen()) {
+        std::string error;
+        if (ctx_.trace.Close(&error))
+            result_.written.push_back(config_.tracePath);
+        else
+            result_.failed.push_back(error);
     }
 }
 
@@ -379,7 +318,7 @@ void FrameLoop::Finish() {
 bool Run(Context& ctx, const RunConfig& config, RunResult& result) {
     std::unique_ptr<Platform> own;
     Platform* platform = config.platform;
-    if (!platform) platform = (own = CreatePlatform()).get();
+    if (!platform) platform = (own = CreateWindowPlatform()).get();
     auto loop = std::make_shared<FrameLoop>(ctx, config, result, *platform);
     if (!loop->Open()) return false;
     if (!platform->LoopReturns()) {

@@ -1,11 +1,10 @@
-// The frame loop, shared by every target: the platform's input and surface size into the
-// context, one frame, the draw list rendered and presented, and, where no audio device
-// pulls the mixer (headless runs, or a window without sound), the frame's audio pulled
-// on the frame clock. Window frames are paced to 60 per second; headless frames take a
-// fixed 1/60 s, so a headless run is deterministic from input to output.
+// The frame loop, shared by every target: the backend's input facts read by the core's
+// input policy, the surface size into the context, one frame, the draw list rendered and
+// presented, and, where no audio device pulls the mixer, the frame's audio pulled on the
+// frame clock. Frames are paced to 60 per second, or take a fixed 1/60 s on a backend
+// whose clock is fixed, which makes such a run deterministic from input to output.
 #pragma once
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,29 +37,31 @@ struct FrameRequests {
 class Platform;
 
 struct RunConfig {
-    bool headless = true;
-    int width = 0, height = 0;  // 0: 1600 x 1000 headless, the desktop's size otherwise
-    int frames = -1;            // -1: 600 headless, until quit on the desktop
+    int width = 0, height = 0;  // 0: the backend's own size
+    int frames = -1;            // -1: until the run is stopped or the user quits
     std::string startScene;     // empty: the first registered scene
     std::string fontPath;       // the label font; empty: none
     std::vector<ScriptEvent> script;  // in frame order
     std::vector<Screenshot> screenshots;
-    std::string audioOut;  // headless: the mixer's output as a 16-bit stereo WAV
+    std::string audioOut;  // where the frame loop pulls the mixer: its output as a 16-bit stereo WAV
     std::string tracePath;
     // Called at the start of every frame, after the script's events are queued.
     std::function<void(Context&, FrameRequests&)> hook;
-    // The backend to run on; null: the one this build links (CreatePlatform). Tests pass
-    // their own to run a window loop over an offscreen surface.
+    // The backend to run on, which the caller keeps (CreateHeadlessPlatform, or a test's
+    // own); null: the window backend this build links (CreateWindowPlatform).
     Platform* platform = nullptr;
 };
 
 struct RunResult {
     int frames = 0;
-    double seconds = 0;
+    double seconds = 0;      // of the wall clock
     bool noDisplay = false;  // a window was asked for and there is no display
-    int quitSignal = 0;      // the signal (SIGINT, SIGTERM) that ended the run, if any
+    int quitSignal = 0;      // the signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) that ended the run, if any
     std::string error;
-    std::vector<std::string> written;  // files written, in order
+    std::vector<std::string> written;  // files written whole, in order
+    // One line for each file that could not be written whole, naming it and the reason:
+    // "cannot write 'out.wav': No space left on device".
+    std::vector<std::string> failed;
 };
 
 // Runs the program's frame loop on `ctx`, whose scenes are registered and whose asset
@@ -69,31 +70,10 @@ struct RunResult {
 // does not return (the browser) it returns true at once; ctx and config must then live on.
 bool Run(Context& ctx, const RunConfig& config, RunResult& result);
 
-// A WAV file of 16-bit stereo samples, written as it goes; the sizes are patched on Close.
-class WavWriter {
-public:
-    ~WavWriter() { Close(); }
-    bool Open(const std::string& path, int sampleRate);
-    void Write(const float* interleavedStereo, int frames);
-    bool Close();
-    bool IsOpen() const { return file_ != nullptr; }
-
-private:
-    FILE* file_ = nullptr;
-    uint32_t frames_ = 0;
-    std::vector<int16_t> buffer_;
-};
-
-// A click or tap that goes down and up within one frame (a slow frame, or a very quick
-// tap) would never be seen held by the per-frame sampling, and the key under it would
-// not sound. The frame loop moves such a release, and every event after it, from
-// `events` into `carried`, for the next frame: on the desktop and in scripted runs alike.
-void CarryQuickReleases(std::vector<PointerEvent>& events, std::vector<PointerEvent>& carried);
-
-// Keeps a pointer position within one surface size around the surface (NaN goes to 0).
-void ClampToSurface(PointerEvent& e, int width, int height);
-
-// Writes RGBA8 pixels, top row first, as a PNG file.
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgbaTopFirst);
+// Writes RGBA8 pixels, top row first, as a PNG file. It is written under a temporary name
+// next to `path` and renamed once complete, so a failure never leaves half a picture under
+// the name; false, with `error` ("cannot write 'x': reason"), if it could not be written.
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgbaTopFirst,
+              std::string* error = nullptr);
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 // The engine's trace, one JSON object a line.
 #include "engine/trace.h"
 
+#include <cstdio>
+
 namespace engine {
 
 std::string JsonEscape(std::string_view s) {
@@ -25,13 +27,27 @@ std::string JsonEscape(std::string_view s) {
     return out;
 }
 
+bool Trace::Open(const std::string& path, std::string* error) {
+    if (file_.Open(path)) return true;
+    if (error) *error = file_.Error();
+    return false;
+}
+
+bool Trace::Close(std::string* error) {
+    if (!file_.IsOpen()) return false;
+    if (file_.Close()) return true;
+    if (error) *error = file_.Error();
+    return false;
+}
+
 void Trace::Emit(std::string line) {
-    if (file_) {
-        std::fputs(line.c_str(), file_);
-        std::fputc('\n', file_);
-        // Each line as it happens: a reader of a pipe (a benchmark timing the program by
-        // its events) sees it then. The lines are few: scene loads and voices.
-        std::fflush(file_);
+    if (file_.IsOpen() && !file_.Failed()) {
+        // One write a line, straight to the file: a run killed at any moment leaves whole
+        // lines, and a full disk leaves the lines before the one it refused.
+        const uint64_t whole = file_.Size();
+        line += '\n';
+        if (!file_.Append(line.data(), line.size())) file_.Truncate(whole);
+        line.pop_back();
     }
     if (capture_) lines_.push_back(std::move(line));
 }

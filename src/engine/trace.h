@@ -1,19 +1,28 @@
 // What the engine did, one JSON object a line, each with the frame number: scene loads,
-// voice starts and voice ends. Off unless a sink is set, so it costs nothing otherwise.
+// voice starts and voice ends. Off unless a file is open or lines are captured, so it
+// costs nothing otherwise.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/output_file.h"
 
 namespace engine {
 
 class Trace {
 public:
-    void SetFile(FILE* f) { file_ = f; }
+    // Writes the trace into `path` from now on, each line as it comes, so that a run that
+    // is killed leaves whole lines up to its last frame. False, with `error`, if the file
+    // cannot be made.
+    bool Open(const std::string& path, std::string* error);
+    // Closes the file; false, with `error`, if a line did not reach it (the file then
+    // holds the whole lines before that one).
+    bool Close(std::string* error);
+    bool IsOpen() const { return file_.IsOpen(); }
     void Capture(bool on) { capture_ = on; }
-    bool Enabled() const { return file_ || capture_; }
+    bool Enabled() const { return file_.IsOpen() || capture_; }
     const std::vector<std::string>& Lines() const { return lines_; }
 
     void SceneLoaded(int frame, std::string_view name);
@@ -22,7 +31,7 @@ public:
 
 private:
     void Emit(std::string line);
-    FILE* file_ = nullptr;
+    OutputFile file_;
     bool capture_ = false;
     std::vector<std::string> lines_;
 };

@@ -128,7 +128,7 @@ void KEYBOARD::GatherFingers(const engine::Input& input) {
     const float SH = (float)ctx.screenHeight;
     int n = 0;
     for (const engine::Input::Pointer& p : input.Pointers()) {
-        if (n == engine::Input::kMaxPointers) break;
+        if (n == engine::Input::kListedPointers) break;
         // Mapped exactly as the primary pointer is: origin at the bottom-left first.
         const float bottomUp = SH - p.position.y;
         const int32_t x = (int32_t)(p.position.x * 1600.0f / SW);

@@ -29,7 +29,7 @@ public:
     static constexpr float kBottom = 6;
     // The computer keys that play: two rows of an octave each (see ComputerKeySlot).
     static constexpr int kComputerKeys = 24;
-    static constexpr int kMaxFingers = engine::Input::kMaxPointers + kComputerKeys;
+    static constexpr int kMaxFingers = engine::Input::kListedPointers + kComputerKeys;
 
     // The slot of a computer key (engine::KeyEvent::key) on the two rows, -1 if it plays
     // nothing: Z S X D C V G B H N J M are C to B of the lower octave (slots 0 to 11), Q 2

@@ -35,8 +35,17 @@ void MENU::Start() {
 
 void MENU::Update() {
     const engine::Context& ctx = Ctx();
-    if (!ctx.input.Released()) return;
-    const engine::Vec2 p = ctx.input.PositionBottomLeft(ctx.screenHeight);
+    if (ctx.input.Released()) TapAt(ctx.input.PositionBottomLeft(ctx.screenHeight));
+    // Any other finger lifted in this frame taps the panel too, so that one hand can work
+    // the lock while the other holds keys. A release that is everything being let go
+    // (focus lost, the page hidden) is no tap.
+    if (ctx.input.LetGo()) return;
+    for (const engine::Input::Pointer& p : ctx.input.Pointers())
+        if (p.released && !p.primary) TapAt({p.position.x, (float)ctx.screenHeight - p.position.y});
+}
+
+void MENU::TapAt(engine::Vec2 p) {
+    const engine::Context& ctx = Ctx();
     const float W = (float)ctx.screenWidth;
     const float H = (float)ctx.screenHeight;
     const float x = p.x * 1600.0f / W;

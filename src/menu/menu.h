@@ -53,6 +53,8 @@ public:
 private:
     friend struct TestAccess;
     void DrawSprite(const engine::Color& color, const engine::TextureHandle& texture, const engine::Rect& rectangle);
+    // Toggles what lies under the release at `p` (pixels, origin bottom left).
+    void TapAt(engine::Vec2 p);
 };
 
 }  // namespace Tonvale

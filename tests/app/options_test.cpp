@@ -104,6 +104,25 @@ TEST(Options, ScriptLinesNameAFingerOrAComputerKey) {
     }
 }
 
+// A scene, a file or a folder may be named anything but nothing, and must be named.
+TEST(Options, NamedValuesMayBeAnythingButEmpty) {
+    const std::pair<const char*, const char*> named[] = {
+        {"--scene", "a scene name"}, {"--assets", "a directory"}, {"--script", "a file"},
+        {"--audio-out", "a file"},   {"--trace", "a file"},       {"--demo", "a directory"},
+    };
+    for (auto [name, expected] : named) {
+        app::Options o;
+        std::string error;
+        const std::string empty = std::string(name) + "=";
+        const char* withEmpty[] = {"tonvale", empty.c_str()};
+        EXPECT_FALSE(app::ParseOptions(2, withEmpty, o, error)) << name;
+        EXPECT_EQ(error, std::string("option ") + name + ": bad value '' (expected " + expected + ")");
+        const char* without[] = {"tonvale", name};
+        EXPECT_FALSE(app::ParseOptions(2, without, o, error)) << name;
+        EXPECT_EQ(error, std::string("option ") + name + " needs a value");
+    }
+}
+
 // Control characters in a bad value are written out, so that an error stays one line.
 TEST(Options, ErrorsStayOneLineWhateverTheInput) {
     const char* argv[] = {"tonvale", "--bogus\nnext\x01"};

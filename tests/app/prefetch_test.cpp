@@ -4,70 +4,53 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <stb_image_write.h>
-
 #include "app/prefetch.h"
 #include "engine/audio/mixer.h"
+#include "support/files.h"
+#include "support/media_files.h"
+#include "support/warnings.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Root {
-    fs::path dir;
-    Root() {
-        dir = fs::temp_directory_path() /
-              ("tonvale-prefetch-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+using testing_support::RgbaPng;
+
+// A stereo 16-bit WAV at 48 kHz of `frames` frames, every sample `value`.
+std::vector<uint8_t> Wav(int frames, int16_t value = 1000) {
+    std::vector<uint8_t> samples;
+    for (int i = 0; i < frames * 2; ++i) testing_support::PutLE(samples, (uint16_t)value, 2);
+    return testing_support::WavFile(1, 16, 2, 48000, samples);
+}
+
+// A 1 x 2 PNG: red above blue.
+std::vector<uint8_t> Png() { return RgbaPng(1, 2, {255, 0, 0, 255, 0, 0, 255, 255}); }
+// A w x h PNG of one grey.
+std::vector<uint8_t> Grey(int w, int h, uint8_t v) { return RgbaPng(w, h, std::vector<uint8_t>((size_t)w * h * 4, v)); }
+
+// The platform's decoders elsewhere, as the tests make them: a kind left unset takes
+// nothing.
+struct Offload : engine::OffloadDecoder {
+    template <class Handle>
+    using Take = std::function<bool(const std::string& file, std::function<void(Handle)> done)>;
+    Take<engine::TextureHandle> picture;
+    Take<engine::AudioClipHandle> clip;
+    bool Picture(const std::string& file, std::function<void(engine::TextureHandle)> done) override {
+        return picture && picture(file, std::move(done));
     }
-    ~Root() { fs::remove_all(dir); }
-    void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        fs::create_directories((dir / name).parent_path());
-        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          (std::streamsize)bytes.size());
+    bool Clip(const std::string& file, std::function<void(engine::AudioClipHandle)> done) override {
+        return clip && clip(file, std::move(done));
     }
 };
 
-// A stereo 16-bit WAV of `frames` frames, every sample `value`.
-std::vector<uint8_t> Wav(int frames, int16_t value = 1000) {
-    std::vector<uint8_t> b;
-    auto put = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) b.push_back((uint8_t)(v >> (8 * i)));
-    };
-    for (char c : std::string("RIFF")) b.push_back((uint8_t)c);
-    put(36 + frames * 4, 4);
-    for (char c : std::string("WAVEfmt ")) b.push_back((uint8_t)c);
-    put(16, 4), put(1, 2), put(2, 2), put(48000, 4), put(48000 * 4, 4), put(4, 2), put(16, 2);
-    for (char c : std::string("data")) b.push_back((uint8_t)c);
-    put(frames * 4, 4);
-    for (int i = 0; i < frames * 2; ++i) put((uint16_t)value, 2);
-    return b;
-}
-
-std::vector<uint8_t> Png(int w, int h, const std::vector<uint8_t>& rgba) {
-    std::vector<uint8_t> out;
-    stbi_write_png_to_func(
-        [](void* ctx, void* data, int size) {
-            auto* v = static_cast<std::vector<uint8_t>*>(ctx);
-            v->insert(v->end(), (uint8_t*)data, (uint8_t*)data + size);
-        },
-        &out, w, h, 4, rgba.data(), w * 4);
-    return out;
-}
-// A 1 x 2 PNG: red above blue.
-std::vector<uint8_t> Png() { return Png(1, 2, {255, 0, 0, 255, 0, 0, 255, 255}); }
-// A w x h PNG of one grey.
-std::vector<uint8_t> Grey(int w, int h, uint8_t v) { return Png(w, h, std::vector<uint8_t>((size_t)w * h * 4, v)); }
-
 // The root of a small program: the intro's music and logo, a key picture, two key clips.
-struct Program : Root {
+struct Program : testing_support::TempDir {
     engine::Resources store;
+    Offload offload;
     app::Prefetch prefetch;
     std::vector<std::string> handed;  // files the decoders were given, in order
 
@@ -77,19 +60,21 @@ struct Program : Root {
         Write("Image/Keyboard/Key0.png", Png());
         Write("Instrument/Note 60.wav", Wav(32, 2000));
         Write("Instrument/Note 61.wav", Wav(48, 3000));
-        store.SetRoot(dir.string());
+        store.SetRoot(Dir().string());
     }
     // Decoders that only note what they were given and leave it to be decoded here.
     void Watch() {
-        prefetch.SetPictureDecoder([this](const std::string& f, auto) { return handed.push_back(Name(f)), false; });
-        prefetch.SetClipDecoder([this](const std::string& f, auto) { return handed.push_back(Name(f)), false; });
+        offload.picture = [this](const std::string& f, auto) { return handed.push_back(Name(f)), false; };
+        offload.clip = [this](const std::string& f, auto) { return handed.push_back(Name(f)), false; };
+        prefetch.SetOffload(&offload);
     }
-    std::string Name(const std::string& file) const { return fs::relative(file, dir).generic_string(); }
+    std::string Name(const std::string& file) const { return fs::relative(file, Dir()).generic_string(); }
 };
 
 }  // namespace
 
 TEST(Prefetch, TheIntroComesFirstThenPicturesThenClipsAndTheIntroStaysHere) {
+    testing_support::Warnings warnings;
     Program p;
     p.Watch();
     p.prefetch.Plan(p.store, {"Intro/"});
@@ -103,7 +88,7 @@ TEST(Prefetch, TheIntroComesFirstThenPicturesThenClipsAndTheIntroStaysHere) {
     EXPECT_EQ(p.handed, (std::vector<std::string>{"Image/Keyboard/Key0.png", "Instrument/Note 60.wav",
                                                   "Instrument/Note 61.wav"}));
     EXPECT_EQ(p.prefetch.Decoded(), 5);
-    EXPECT_TRUE(p.store.warnings.empty());
+    EXPECT_TRUE(warnings.messages.empty());
 }
 
 TEST(Prefetch, AKeyClipTakenBeforeItIsDecodedPlaysOnceItIs) {
@@ -142,14 +127,15 @@ TEST(Prefetch, DecodersAnswerLaterAndWhatTheyCannotIsDecodedHere) {
     // The picture decoder answers later with a picture of its own; the clip decoder
     // answers later that it could not.
     auto own = engine::Resources::CreateTexture(3, 3);
-    p.prefetch.SetPictureDecoder([&](const std::string&, std::function<void(engine::TextureHandle)> done) {
+    p.offload.picture = [&](const std::string&, std::function<void(engine::TextureHandle)> done) {
         answers.push_back([done, own] { done(own); });
         return true;
-    });
-    p.prefetch.SetClipDecoder([&](const std::string&, std::function<void(engine::AudioClipHandle)> done) {
+    };
+    p.offload.clip = [&](const std::string&, std::function<void(engine::AudioClipHandle)> done) {
         answers.push_back([done] { done(nullptr); });
         return true;
-    });
+    };
+    p.prefetch.SetOffload(&p.offload);
     p.prefetch.Plan(p.store, {"Intro/"});
     engine::AudioClipHandle key = p.store.LoadAudioClip("Instrument/Note 60");
     while (p.prefetch.Decoded() + p.prefetch.Away() < p.prefetch.Total()) p.prefetch.Step(p.store, 1000);
@@ -167,17 +153,18 @@ TEST(Prefetch, DecodersAnswerLaterAndWhatTheyCannotIsDecodedHere) {
 }
 
 TEST(Prefetch, AClipAsWavAndAsOggIsOneItemAndABrokenClipWarnsOnce) {
+    testing_support::Warnings warnings;
     Program p;
-    p.Write("Instrument/Note 61.ogg", {'O', 'g', 'g', 'S', 0, 2, 0, 0});  // beside its WAV
-    p.Write("Instrument/Note 62.ogg", {'O', 'g', 'g', 'S', 0, 2, 0, 0});  // alone, and broken
+    p.Write("Instrument/Note 61.ogg", std::vector<uint8_t>{'O', 'g', 'g', 'S', 0, 2, 0, 0});  // beside its WAV
+    p.Write("Instrument/Note 62.ogg", std::vector<uint8_t>{'O', 'g', 'g', 'S', 0, 2, 0, 0});  // alone, and broken
     p.prefetch.Plan(p.store, {"Intro/"});
     EXPECT_EQ(p.prefetch.Total(), 6);
     engine::AudioClipHandle broken = p.store.LoadAudioClip("Instrument/Note 62");
     while (!p.prefetch.Done()) p.prefetch.Step(p.store, 1000);
     EXPECT_EQ(p.store.LoadAudioClip("Instrument/Note 61")->frames, 48) << "the WAV, as the store would load it";
     EXPECT_EQ(broken->frames, 0);
-    ASSERT_EQ(p.store.warnings.size(), 1u);
-    EXPECT_NE(p.store.warnings[0].find("Instrument/Note 62"), std::string::npos);
+    ASSERT_EQ(warnings.messages.size(), 1u);
+    EXPECT_NE(warnings.messages[0].find("Instrument/Note 62"), std::string::npos);
 }
 
 TEST(Prefetch, APictureFromADecoderHasTheLevelsTheStoreWouldGiveIt) {
@@ -195,14 +182,15 @@ TEST(Prefetch, APictureFromADecoderHasTheLevelsTheStoreWouldGiveIt) {
         p.Write("Image/Menu/Panel@2.png", Grey(1, 1, 30));
         p.Write("Image/Menu/Panel@4.png", Grey(1, 1, 40));  // not after @3: not a level
         engine::Resources fresh;
-        fresh.SetRoot(p.dir.string());
+        fresh.SetRoot(p.Dir().string());
         const engine::TextureHandle expected = fresh.LoadTexture("Image/Menu/Panel");
         ASSERT_EQ(expected->levels.size(), c.levels);
+        testing_support::Warnings warnings;  // from here on: what the prefetch says
 
         // A decoder that answers each file later, as the browser's does.
         std::vector<std::function<void()>> answers;
         std::vector<std::string> files;
-        p.prefetch.SetPictureDecoder([&](const std::string& file, std::function<void(engine::TextureHandle)> done) {
+        p.offload.picture = [&](const std::string& file, std::function<void(engine::TextureHandle)> done) {
             files.push_back(p.Name(file));
             answers.push_back([file, done] {
                 std::vector<uint8_t> bytes;
@@ -210,7 +198,8 @@ TEST(Prefetch, APictureFromADecoderHasTheLevelsTheStoreWouldGiveIt) {
                 done(engine::DecodeImage(bytes));
             });
             return true;
-        });
+        };
+        p.prefetch.SetOffload(&p.offload);
         p.prefetch.Plan(p.store, {"Intro/"});
         EXPECT_EQ(p.prefetch.Total(), 6) << "a picture with its levels is one item";
         while (p.prefetch.Decoded() + p.prefetch.Away() < p.prefetch.Total()) p.prefetch.Step(p.store, 1000);
@@ -222,6 +211,6 @@ TEST(Prefetch, APictureFromADecoderHasTheLevelsTheStoreWouldGiveIt) {
         ASSERT_TRUE(got);
         EXPECT_EQ(got->rgba, expected->rgba);
         EXPECT_EQ(got->levels, expected->levels);
-        EXPECT_EQ(p.store.warnings.size(), c.warnings);
+        EXPECT_EQ(warnings.messages.size(), c.warnings);
     }
 }

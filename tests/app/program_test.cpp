@@ -34,15 +34,10 @@ struct Outcome {
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("tonvale-" + std::string(info->name()) + "-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         // The test scene makes everything it shows; an empty asset root will do.
         assets_ = dir_ / "assets";
         fs::create_directories(assets_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // `prefix` goes before the program on the shell line (a directory change, variables).
     Outcome Tonvale(const std::vector<std::string>& args, const std::string& prefix = "") {
@@ -52,13 +47,11 @@ protected:
         r.err = Slurp(dir_ / "stderr");
         return r;
     }
-    std::string Path(const char* name) const { return (dir_ / name).string(); }
-    std::string Write(const char* name, const std::string& text) {
-        std::ofstream(dir_ / name) << text;
-        return Path(name);
-    }
+    std::string Path(const char* name) const { return dir_.Path(name); }
+    std::string Write(const char* name, const std::string& text) { return dir_.Write(name, text); }
 
-    fs::path dir_, assets_;
+    testing_support::TempDir dir_;
+    fs::path assets_;
 };
 
 struct Picture {
@@ -144,7 +137,7 @@ TEST_F(ProgramTest, BadOptionsAndScriptsStopBeforeAnythingRuns) {
     std::string badScript = Write("bad.txt", "# fine\n10 down 1 2\n11 press 3 4\n");
     std::string badFrame = Write("badframe.txt", "x down 1 2\n");
     std::string shortLine = Write("short.txt", "\n\n5 up 1\n");
-    const std::string folder = dir_.string();
+    const std::string folder = dir_.Dir().string();
     const std::string missing = Path("missing");
     struct Case {
         std::vector<std::string> args;
@@ -197,7 +190,7 @@ TEST_F(ProgramTest, AnOutputFileThatCannotBeWrittenIsRefusedAtStart) {
     std::string prefix;
     if (geteuid() == 0) {
         prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-        fs::permissions(dir_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        fs::permissions(dir_.Dir(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
         if (Tonvale({"--help"}, prefix).status != 0) GTEST_SKIP() << "cannot run the program as an unprivileged user";
     }
     Outcome r = Tonvale({"--headless", "--frames", "1", "--assets", assets_.string(), "--trace", locked}, prefix);
@@ -237,7 +230,7 @@ TEST_F(ProgramTest, TheDemoGoesThroughTheIntroIntoTheGameAndWritesItsFiles) {
 
 TEST_F(ProgramTest, WithoutADisplayAWindowRunGivesTheDemoInstead) {
     // SDL's offscreen driver stands for a machine without a display.
-    Outcome r = Tonvale({"--size", "80x50"}, "cd " + Quote(dir_.string()) + " && SDL_VIDEODRIVER=offscreen ");
+    Outcome r = Tonvale({"--size", "80x50"}, "cd " + Quote(dir_.Dir().string()) + " && SDL_VIDEODRIVER=offscreen ");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("tonvale-demo/end.png"), std::string::npos) << r.out;

@@ -1,5 +1,6 @@
-// Ctrl-C and SIGTERM end a headless run within a frame or so, with the shell's status
-// for the signal, and leave the WAV and the trace it was writing complete and valid.
+// Ctrl-C, SIGTERM, a closed terminal's SIGHUP and SIGQUIT end a headless run within a
+// frame or so, with the shell's status for the signal, and leave the WAV and the trace it
+// was writing complete and valid.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -35,12 +36,10 @@ TEST(Signals, EndAHeadlessRunAtOnceWithItsFilesComplete) {
     struct Case {
         int signal;
         int status;
-    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}};
     for (const Case& c : cases) {
         SCOPED_TRACE(strsignal(c.signal));
-        const fs::path dir = fs::path(testing::TempDir()) / ("tonvale-signal-" + std::to_string(getpid()) + "-" + std::to_string(c.signal));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        const testing_support::TempDir dir(std::to_string(c.signal));
         const std::string wav = (dir / "out.wav").string(), trace = (dir / "trace.jsonl").string();
         std::vector<std::string> args = {TONVALE_PROGRAM, "--headless", "--size", "320x200", "--frames", "1000000",
                                          "--audio-out", wav, "--trace", trace};
@@ -51,7 +50,7 @@ TEST(Signals, EndAHeadlessRunAtOnceWithItsFilesComplete) {
         ASSERT_EQ(posix_spawn(&pid, TONVALE_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
 
         // Wait until frames run: the WAV grows by one frame of audio per frame.
-        auto grown = [&] { return fs::exists(wav) && fs::file_size(wav) > 44 + 60 * 3200; };
+        auto grown = [&] { return fs::exists(wav) && fs::file_size(wav) > 80 + 60 * 3200; };
         for (int i = 0; i < 600 && !grown(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(grown()) << "the run never got going";
 
@@ -72,13 +71,12 @@ TEST(Signals, EndAHeadlessRunAtOnceWithItsFilesComplete) {
 
         // The WAV's sizes are patched to what it holds; the trace ends with a whole line.
         const std::string w = testing_support::Slurp(wav);
-        ASSERT_GE(w.size(), 44u);
+        ASSERT_GE(w.size(), 80u);
         EXPECT_EQ(U32(w, 4), w.size() - 8);
-        EXPECT_EQ(U32(w, 40), w.size() - 44);
-        EXPECT_EQ((w.size() - 44) % 4, 0u);
+        EXPECT_EQ(U32(w, 76), w.size() - 80);
+        EXPECT_EQ((w.size() - 80) % 4, 0u);
         const std::string t = testing_support::Slurp(trace);
         ASSERT_FALSE(t.empty());
         EXPECT_EQ(t.back(), '\n');
-        fs::remove_all(dir);
     }
 }

@@ -1,12 +1,15 @@
-// The generated textures: every path that the app loads exists and decodes, and the
-// pictures fit the way they are drawn (sprite proportions, opaque key pictures that get
+// The generated textures: every path that the app loads exists and decodes, stored
+// without alpha exactly when it has no transparent pixel, and the pictures fit the way
+// they are drawn (sprite proportions, opaque key pictures that get
 // darker as a key goes down, a see-through window in the left wheel, a knob that leaves
 // the far half of its picture clear, digit strips of ten equal cells).
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "asset_files.h"
+#include "engine/resources/resources.h"
 
 namespace asset_test {
 namespace {
@@ -39,6 +42,19 @@ TEST_P(Texture, DecodesAndIsNotEmpty) {
     size_t visible = 0;
     for (size_t i = 3; i < image.rgba.size(); i += 4) visible += image.rgba[i] > 0;
     EXPECT_GT(visible, image.rgba.size() / 4 / 50) << "almost fully transparent";
+}
+
+// The build records which pictures have no transparent pixel in the file itself (no
+// alpha channel), and the renderer draws those without blending: the record holds for
+// exactly the pictures whose every pixel is opaque, so none draws wrong and none is missed.
+TEST_P(Texture, IsStoredWithoutAlphaExactlyWhenNoPixelIsTransparent) {
+    const std::string file = AssetRoot() + "/" + GetParam() + ".png";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(engine::ReadFile(file, bytes)) << file;
+    const Image image = Load(GetParam());
+    bool opaque = true;
+    for (size_t i = 3; i < image.rgba.size() && opaque; i += 4) opaque = image.rgba[i] == 255;
+    EXPECT_EQ(engine::ImageIsOpaque(bytes), opaque);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPaths, Texture, ::testing::ValuesIn(kTexturePaths),
@@ -97,7 +113,8 @@ TEST(KeyPictures, AreOpaqueEqualSizedAndDarkerAtEveryDeeperStage) {
         const Image image = Load("Image/Keyboard/Key" + std::to_string(stage));
         ASSERT_EQ(image.width, rest.width);
         ASSERT_EQ(image.height, rest.height);
-        // The key strips are drawn side by side over anything: no texel may let it through.
+        // The key strips are drawn side by side over anything: no texel may let it through
+        // (and they are drawn without blending).
         for (size_t i = 3; i < image.rgba.size(); i += 4) ASSERT_EQ(image.rgba[i], 255) << "stage " << stage;
         const double brightness = WhiteKeyBrightness(image);
         EXPECT_LT(brightness, previous - 1.0) << "stage " << stage;

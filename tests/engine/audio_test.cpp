@@ -12,11 +12,7 @@
 using namespace engine;
 
 namespace {
-std::vector<float> Render(Mixer& m, int frames) {
-    std::vector<float> out((size_t)frames * 2);
-    m.Mix(out.data(), frames);
-    return out;
-}
+using testing_support::MixFrames;
 
 // A clip whose sample of channel c at frame i is level(c, i).
 AudioClipHandle MadeClip(int channels, int rate, int64_t frames, const std::function<int16_t(int, int64_t)>& level) {
@@ -52,11 +48,11 @@ TEST(Mixer, MixesVoicesAtTheirVolumeAndCountsPositionInClipSamples) {
     auto b = testing_support::ConstantClip(1000, 4096);  // 0.125
     VoiceHandle va = m.Start(a, 1.0f);
     m.Start(b, 0.5f);
-    auto out = Render(m, 100);
+    auto out = MixFrames(m, 100);
     EXPECT_FLOAT_EQ(out[0], 0.25f + 0.0625f);
     EXPECT_FLOAT_EQ(out[199], 0.25f + 0.0625f);
     EXPECT_EQ(m.Position(va), 100);
-    Render(m, 2000);
+    MixFrames(m, 2000);
     EXPECT_EQ(m.Position(va), 1000);  // stays at the clip's length once ended
     EXPECT_FALSE(m.IsPlaying(va));
 }
@@ -76,7 +72,7 @@ TEST(Mixer, PlaysAMonoClipOnBothChannels) {
     Mixer m(48000);
     auto clip = MadeClip(1, 48000, 1000, Rising);
     m.Start(clip, 0.75f);
-    auto out = Render(m, 1000);
+    auto out = MixFrames(m, 1000);
     for (int i = 0; i < 1000; ++i) {
         ASSERT_EQ(out[2 * i], Sample(*clip, i, 0) * 0.75f) << "frame " << i;
         ASSERT_EQ(out[2 * i + 1], out[2 * i]) << "frame " << i;
@@ -121,10 +117,10 @@ TEST(Mixer, ConvertsTheClipRateToTheOutputRate) {
     Mixer m(48000);
     auto c = testing_support::ConstantClip(24000, 1000, 24000);  // one second at 24 kHz
     VoiceHandle v = m.Start(c, 1.0f);
-    Render(m, 4800);
+    MixFrames(m, 4800);
     EXPECT_EQ(m.Position(v), 2400);
     EXPECT_TRUE(m.IsPlaying(v));
-    Render(m, 48000);
+    MixFrames(m, 48000);
     EXPECT_FALSE(m.IsPlaying(v));
 }
 
@@ -133,14 +129,14 @@ TEST(Mixer, StaleHandlesDoNothing) {
     auto c = testing_support::ConstantClip(48000, 8000);
     VoiceHandle old = m.Start(c, 1.0f);
     m.Release(old);
-    Render(m, 1000);  // the release fade ends, the slot is free again
+    MixFrames(m, 1000);  // the release fade ends, the slot is free again
     VoiceHandle fresh = m.Start(c, 1.0f);
     ASSERT_EQ(fresh.slot, old.slot);
     m.SetVolume(old, 0.0f);
     m.Release(old);
     EXPECT_FALSE(m.IsPlaying(old));
     EXPECT_EQ(m.Position(old), 0);
-    auto out = Render(m, 10);
+    auto out = MixFrames(m, 10);
     EXPECT_NEAR(out[0], 8000 / 32768.0f, 1e-6);  // the new voice is untouched
     EXPECT_TRUE(m.IsPlaying(fresh));
 }
@@ -179,7 +175,7 @@ TEST(Mixer, AReleasedVoiceFadesOverTheSameFramesWhateverTheBlockSize) {
     for (int block : {800, 64, 100}) {
         Mixer m(48000);
         VoiceHandle v = m.Start(clip, 1.0f);
-        Render(m, 800);
+        MixFrames(m, 800);
         m.Release(v);
         fades.push_back(RenderInBlocks(m, 800, {block}));
         EXPECT_EQ(m.ActiveVoices(), 0) << "blocks of " << block;
@@ -199,7 +195,7 @@ TEST_P(MixerRamp, AVolumeChangeMovesAlongALineOverTheNextBlock) {
     Mixer m(48000);
     auto clip = MadeClip(channels, rate, 4000, Rising);
     VoiceHandle v = m.Start(clip, 1.0f);
-    Render(m, 100);
+    MixFrames(m, 100);
     m.SetVolume(v, 0.5f);
     auto out = RenderInBlocks(m, 300, {100});
     for (int i = 0; i < 300; ++i) {
@@ -233,7 +229,7 @@ TEST(Mixer, SpectrumOfASinePeaksAtItsBin) {
     for (int i = 0; i < 4096; ++i)
         clip->samples.push_back((int16_t)std::lround(16384 * std::sin(2 * M_PI * bin * i / 512.0)));
     m.Start(clip, 1.0f);
-    Render(m, 1024);
+    MixFrames(m, 1024);
     float spectrum[256];
     m.GetSpectrum(spectrum);
     int peak = 0;

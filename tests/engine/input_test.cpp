@@ -1,6 +1,7 @@
 // Every pointer down in a frame reaches the components with its id: listed in the order
 // they went down, with what happened to each in the frame, once more in the frame of
-// its release, and all let go on a focus loss.
+// its release, and all let go on a focus loss. A full table takes every new pointer, in
+// the place of the one heard from longest ago.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,14 +76,54 @@ TEST(InputPointers, EachFrameListsThePointersDownWithTheirIds) {
     EXPECT_EQ(Listed(in), (V{"3:*", "0:"}));
 }
 
-TEST(InputPointers, AtMostSixteenAreDownAndAFocusLossLetsGoOfAll) {
+TEST(InputPointers, ANewPointerBeyondSixteenTakesThePlaceOfTheOneHeardFromLongestAgo) {
     testing_support::Engine e(1600, 1000, false);
     e.Build([](engine::Scene&) {});
     const Input& in = e.ctx.input;
-    for (int id = 1; id <= 20; ++id) e.Down((float)id, 0, id);
+    auto down = [&] {
+        int n = 0;
+        for (const Input::Pointer& p : in.Pointers()) n += !p.released;
+        return n;
+    };
+    // Sixteen fingers whose releases never come; then finger 1 moves (it is still held).
+    for (int id = 1; id <= Input::kMaxPointers; ++id) e.Down((float)id, 0, id);
+    e.Step();
+    ASSERT_EQ(down(), Input::kMaxPointers);
+    e.Move(5, 5, 1);
+    e.Step();
+
+    // The mouse goes down: finger 2, heard from longest ago, is let go in this frame.
+    e.Down(100, 100, 0);
+    e.Step();
+    EXPECT_EQ(down(), Input::kMaxPointers);
+    std::vector<std::string> listed = Listed(in);
+    ASSERT_EQ(listed.size(), 17u);
+    EXPECT_EQ(listed[0], "1:*");  // the first finger down stays the primary pointer
+    EXPECT_EQ(listed[1], "2:r");
+    EXPECT_EQ(listed.back(), "0:p");
+    e.Step();
+    EXPECT_EQ(Listed(in)[1], "3:");
+
+    // Twenty more in one frame: each takes a place, none is lost; the frame lists the
+    // sixteen down and as many of those let go as it can hold.
+    for (int id = 20; id < 40; ++id) e.Down((float)id, 0, id);
+    e.Step();
+    EXPECT_EQ(down(), Input::kMaxPointers);
+    EXPECT_LE((int)in.Pointers().size(), Input::kListedPointers);
+    EXPECT_EQ(in.Pointers().back().id, 39);
+    EXPECT_TRUE(in.Pointers().back().pressed);
+    // The primary pointer gave way too: its release shows.
+    EXPECT_TRUE(in.Released());
+    EXPECT_LE(in.Touches().size(), (size_t)Input::kMaxPointers);
+}
+
+TEST(InputPointers, AFocusLossLetsGoOfAll) {
+    testing_support::Engine e(1600, 1000, false);
+    e.Build([](engine::Scene&) {});
+    const Input& in = e.ctx.input;
+    for (int id = 1; id <= Input::kMaxPointers; ++id) e.Down((float)id, 0, id);
     e.Step();
     ASSERT_EQ((int)in.Pointers().size(), Input::kMaxPointers);
-    EXPECT_EQ(in.Pointers().back().id, Input::kMaxPointers);
     EXPECT_FALSE(in.LetGo());
 
     e.Step(/*focusLost=*/true);

@@ -183,11 +183,7 @@ AudioClipHandle Sine(double hz, double amplitude, int64_t frames) {
     return c;
 }
 
-std::vector<float> Render(Mixer& m, int frames) {
-    std::vector<float> out((size_t)frames * 2);
-    m.Mix(out.data(), frames);
-    return out;
-}
+using testing_support::MixFrames;
 
 }  // namespace
 
@@ -198,7 +194,7 @@ TEST(MasterStage, UnderASteadyOverloadTheGainHoldsStill) {
     Mixer m(48000);
     const AudioClipHandle tone = Sine(65.4, 0.9, 48000);  // C2, a period of 734 frames
     m.Start(tone, 2.0f);
-    const std::vector<float> out = Render(m, 24000);
+    const std::vector<float> out = MixFrames(m, 24000);
     float lowest = 1e9f, highest = 0;
     for (int i = 800; i < 24000; ++i) {
         const float x = tone->samples[i] * kScale * 2.0f;
@@ -221,7 +217,7 @@ TEST(MasterStage, AfterAnOverloadTheGainReturnsSmoothlyToUnity) {
     const AudioClipHandle loud = Sine(65.4, 0.9, 4800);  // 0.1 s, then it ends
     m.Start(soft, 1.0f);
     m.Start(loud, 1.5f);
-    const std::vector<float> out = Render(m, 96000);
+    const std::vector<float> out = MixFrames(m, 96000);
     float previous = 0, steepest = 0;
     int previousFrame = 0, unityFrom = -1;
     for (int i = 4800; i < 96000; ++i) {

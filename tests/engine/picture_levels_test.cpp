@@ -15,6 +15,7 @@
 
 #include "engine/resources/resources.h"
 #include "support/media_files.h"
+#include "support/warnings.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -98,6 +99,7 @@ struct Handed {
 
 TEST(PictureLevels, ALoadReadsAndDecodesOnlyTheLevelsTheSurfaceNeeds) {
     Root root;
+    testing_support::Warnings warnings;
     struct Case {
         int surfaceW, surfaceH;
         int level;
@@ -134,7 +136,7 @@ TEST(PictureLevels, ALoadReadsAndDecodesOnlyTheLevelsTheSurfaceNeeds) {
             ASSERT_TRUE(plain);
             EXPECT_EQ(plain->firstLevel, 0);
             EXPECT_EQ(plain->MipLevels(), 1);
-            EXPECT_TRUE(r.warnings.empty());
+            EXPECT_TRUE(warnings.messages.empty());
         }
 }
 
@@ -151,6 +153,7 @@ TEST(PictureLevels, AChainShorterThanTheSurfaceNeedsGivesItsLastLevel) {
 
 TEST(PictureLevels, AGrowingSurfaceReadsThePicturesAgainFromTheFinerLevel) {
     Root root;
+    testing_support::Warnings warnings;
     Resources r;
     Open(r, root, 16, 8, true);
     TextureHandle shown = r.LoadTexture("Image/Panel"), plain = r.LoadTexture("Image/Plain");
@@ -176,7 +179,7 @@ TEST(PictureLevels, AGrowingSurfaceReadsThePicturesAgainFromTheFinerLevel) {
     ASSERT_EQ(again.pictures.size(), 1u);
     EXPECT_EQ(again.pictures[0], std::make_pair(std::string("Image/Panel"), Root::Grey(0)));
     EXPECT_FALSE(r.PicturesGrowing());
-    EXPECT_TRUE(r.warnings.empty());
+    EXPECT_TRUE(warnings.messages.empty());
 }
 
 TEST(PictureLevels, AGrownPictureTheRendererHasNotHadIsWaitedForAsAtItsLoad) {

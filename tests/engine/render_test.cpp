@@ -2,6 +2,7 @@
 // the draw list in call order with the parameters in force at each call.
 #include <gtest/gtest.h>
 
+#include "support/draw_recorder.h"
 #include "support/fixture.h"
 
 using namespace engine;
@@ -71,15 +72,17 @@ TEST(Render, ImmediateDrawsCarryColourTexCoordAndTransforms) {
 
 TEST(Render, ParameterLogRecordsEverySetInOrder) {
     testing_support::Engine e(1600, 1000, false);
+    testing_support::DrawRecorder draws(e.ctx);
     auto m = e.ctx.MakeMaterial(std::make_shared<Shader>());
-    e.ctx.logParams = true;
+    EXPECT_EQ(draws.materials, 1);
     m->SetFloat("B", 1);
     m->SetVector("A", {1, 2, 3, 0});
     m->SetFloat("B", 2);
-    ASSERT_EQ(e.ctx.paramLog.size(), 3u);
-    EXPECT_EQ(ParamName(e.ctx.paramLog[0].value.id), "B");
-    EXPECT_EQ(ParamName(e.ctx.paramLog[1].value.id), "A");
-    EXPECT_EQ(e.ctx.paramLog[2].value.AsFloat(), 2.0f);
+    ASSERT_EQ(draws.params.size(), 3u);
+    EXPECT_EQ(ParamName(draws.params[0].value.id), "B");
+    EXPECT_EQ(ParamName(draws.params[1].value.id), "A");
+    EXPECT_EQ(draws.params[2].value.AsFloat(), 2.0f);
+    EXPECT_EQ(draws.params[2].material, m.get());
     EXPECT_EQ(m->Params().size(), 2u);
 }
 

@@ -13,34 +13,21 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "engine/resources/resources.h"
+#include "support/files.h"
 #include "support/media_files.h"
+#include "support/warnings.h"
 
 using namespace engine;
 using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempRoot {
-    fs::path dir;
-    TempRoot() {
-        dir = fs::temp_directory_path() / ("tonvale-res-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~TempRoot() { fs::remove_all(dir); }
-    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        fs::create_directories((dir / name).parent_path());
-        std::ofstream f(dir / name, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
-    }
-};
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -88,13 +75,14 @@ const std::vector<uint8_t> kDamagedOgg = {
 }  // namespace
 
 TEST(Resources, LoadsByPathUnderTheRootAndCaches) {
-    TempRoot root;
+    TempDir root;
     root.Write("Image/Keyboard/Key0.png", RedGreenPng());
     root.Write("Instrument/Note.wav", CountingWav(10));
     root.Write("Gfx/Shader/S.glsl",
                Bytes("// a shader\n// @vertex\nvoid main() {}\n// @fragment\n// @blend off\nvoid main() {}\n"));
+    Warnings warnings;
     Resources r;
-    ASSERT_TRUE(r.SetRoot(root.dir.string()));
+    ASSERT_TRUE(r.SetRoot(root.Dir().string()));
     auto t = r.LoadTexture("Image/Keyboard/Key0");
     ASSERT_TRUE(t);
     EXPECT_EQ(t->width, 2);
@@ -114,31 +102,62 @@ TEST(Resources, LoadsByPathUnderTheRootAndCaches) {
     ASSERT_TRUE(s);
     EXPECT_EQ(s->vertexSource, "void main() {}\n");
     EXPECT_FALSE(s->blend);
-    EXPECT_TRUE(r.warnings.empty());
+    EXPECT_TRUE(warnings.messages.empty());
+}
+
+// Once a scene has ended, the textures that only it loaded and that nothing holds go;
+// one held elsewhere, one the next scene loaded too and one that no scene has loaded
+// yet (put into the store ahead of need) stay. One that went is read again when asked.
+TEST(Resources, AnEndedScenesTexturesGoUnlessHeldOrLoadedAgain) {
+    Warnings warnings;
+    TempDir root;
+    for (const char* name : {"Only", "Held", "Both", "Ahead"}) root.Write(std::string(name) + ".png", RedGreenPng());
+    Resources r;
+    ASSERT_TRUE(r.SetRoot(root.Dir().string()));
+    r.Provide("Ahead", DecodeImage(RedGreenPng()));
+    r.SetScene(1);
+    std::weak_ptr<Texture> only = r.LoadTexture("Only");
+    const uint64_t onlyUid = only.lock()->uid;
+    TextureHandle held = r.LoadTexture("Held");
+    r.LoadTexture("Both");
+    r.SetScene(2);
+    r.LoadTexture("Both");
+    const uint64_t before = r.TextureGeneration();
+    r.DropTexturesOfEndedScenes();
+    EXPECT_TRUE(only.expired());
+    std::vector<std::string> left;
+    for (const TextureHandle& t : r.LoadedTextures()) left.push_back(t->path);
+    EXPECT_EQ(left, (std::vector<std::string>{"Ahead", "Both", "Held"}));
+    EXPECT_NE(r.TextureGeneration(), before);
+    TextureHandle again = r.LoadTexture("Only");
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->uid, onlyUid);
+    EXPECT_TRUE(warnings.messages.empty());
 }
 
 TEST(Resources, AClipIsTheWavFileElseTheOggFile) {
-    TempRoot root;
+    TempDir root;
     std::vector<float> tone(4800);
     for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * std::sin((float)i * 0.05f);
     root.Write("Both.wav", CountingWav(3));
     root.Write("Both.ogg", OggVorbisFile(tone, 1, 48000));
     root.Write("OnlyOgg.ogg", OggVorbisFile(tone, 1, 48000));
+    Warnings warnings;
     Resources r;
-    ASSERT_TRUE(r.SetRoot(root.dir.string()));
+    ASSERT_TRUE(r.SetRoot(root.Dir().string()));
     auto both = r.LoadAudioClip("Both");
     ASSERT_TRUE(both);
     EXPECT_EQ(both->frames, 3);
     auto ogg = r.LoadAudioClip("OnlyOgg");
     ASSERT_TRUE(ogg);
     EXPECT_EQ(ogg->frames, 4800);
-    EXPECT_TRUE(r.warnings.empty());
+    EXPECT_TRUE(warnings.messages.empty());
 }
 
 // Every file here once crashed the program, hung it, took a gigabyte, or was taken
 // for a picture it is not. Each must come back empty with one warning naming its path.
 TEST(Resources, BrokenFilesGiveAnEmptyHandleAndOneWarningNamingThePath) {
-    TempRoot root;
+    TempDir root;
     const auto wav = CountingWav(100);
     const auto png = RedGreenPng();
     PngHeader zeroWide;
@@ -187,8 +206,9 @@ TEST(Resources, BrokenFilesGiveAnEmptyHandleAndOneWarningNamingThePath) {
         {"too-wide.png", Texture, PngFile(tooWide, rawRow), "8193 x 1 pixels"},
         {"one-line.glsl", Shader, Bytes("// @vertex // @fragment\nvoid main() {}\n"), "no '// @fragment' line"},
     };
+    Warnings warnings;
     Resources r;
-    ASSERT_TRUE(r.SetRoot(root.dir.string()));
+    ASSERT_TRUE(r.SetRoot(root.Dir().string()));
     for (auto& c : cases) {
         root.Write(c.file, c.bytes);
         const std::string path = fs::path(c.file).stem().string();
@@ -197,53 +217,54 @@ TEST(Resources, BrokenFilesGiveAnEmptyHandleAndOneWarningNamingThePath) {
                  : c.kind == Clip    ? (bool)r.LoadAudioClip(path)
                                      : (bool)r.LoadShader(path);
         };
-        size_t before = r.warnings.size();
+        size_t before = warnings.messages.size();
         EXPECT_FALSE(load()) << c.file;
-        ASSERT_EQ(r.warnings.size(), before + 1) << c.file;
-        EXPECT_NE(r.warnings.back().find("'" + path + "'"), std::string::npos) << r.warnings.back();
-        EXPECT_NE(r.warnings.back().find(c.reason), std::string::npos) << r.warnings.back();
+        ASSERT_EQ(warnings.messages.size(), before + 1) << c.file;
+        EXPECT_NE(warnings.messages.back().find("'" + path + "'"), std::string::npos) << warnings.messages.back();
+        EXPECT_NE(warnings.messages.back().find(c.reason), std::string::npos) << warnings.messages.back();
         EXPECT_FALSE(load()) << c.file;
-        EXPECT_EQ(r.warnings.size(), before + 1) << "asking again does not warn again: " << c.file;
+        EXPECT_EQ(warnings.messages.size(), before + 1) << "asking again does not warn again: " << c.file;
     }
     EXPECT_FALSE(r.LoadTexture("Image/Nowhere"));
-    EXPECT_NE(r.warnings.back().find("'Image/Nowhere'"), std::string::npos);
-    EXPECT_NE(r.warnings.back().find("does not exist"), std::string::npos) << r.warnings.back();
+    EXPECT_NE(warnings.messages.back().find("'Image/Nowhere'"), std::string::npos);
+    EXPECT_NE(warnings.messages.back().find("does not exist"), std::string::npos) << warnings.messages.back();
 }
 
 // What is not a regular file of a sane size is refused before anything is read: a
 // directory (whose size the stream reported as 2^63 - 1, so the allocation aborted), a
 // pipe (opening it waited for a writer forever) and a file over the size cap.
 TEST(Resources, OnlyRegularFilesOfBoundedSizeAreRead) {
-    TempRoot root;
-    fs::create_directories(root.dir / "Image" / "Folder.png");
-    fs::create_directories(root.dir / "Clip.wav");
-    ASSERT_EQ(mkfifo((root.dir / "Pipe.png").c_str(), 0600), 0);
+    TempDir root;
+    fs::create_directories(root / "Image" / "Folder.png");
+    fs::create_directories(root / "Clip.wav");
+    ASSERT_EQ(mkfifo((root / "Pipe.png").c_str(), 0600), 0);
     {
-        std::ofstream big(root.dir / "Big.png", std::ios::binary);  // sparse: takes no disk
+        std::ofstream big(root / "Big.png", std::ios::binary);  // sparse: takes no disk
     }
-    fs::resize_file(root.dir / "Big.png", kMaxTextureFileBytes + 1);
+    fs::resize_file(root / "Big.png", kMaxTextureFileBytes + 1);
+    Warnings warnings;
     Resources r;
-    ASSERT_TRUE(r.SetRoot(root.dir.string()));
+    ASSERT_TRUE(r.SetRoot(root.Dir().string()));
     const std::pair<const char*, const char*> textures[] = {
         {"Image/Folder", "is a directory"}, {"Pipe", "is not a regular file"}, {"Big", "is larger than 64 MiB"}};
     for (auto [path, reason] : textures) {
         EXPECT_FALSE(r.LoadTexture(path)) << path;
-        ASSERT_FALSE(r.warnings.empty());
-        EXPECT_NE(r.warnings.back().find(std::string("'") + path + "'"), std::string::npos) << r.warnings.back();
-        EXPECT_NE(r.warnings.back().find(reason), std::string::npos) << r.warnings.back();
+        ASSERT_FALSE(warnings.messages.empty());
+        EXPECT_NE(warnings.messages.back().find(std::string("'") + path + "'"), std::string::npos) << warnings.messages.back();
+        EXPECT_NE(warnings.messages.back().find(reason), std::string::npos) << warnings.messages.back();
     }
     EXPECT_FALSE(r.LoadAudioClip("Clip"));
-    EXPECT_NE(r.warnings.back().find("is a directory"), std::string::npos) << r.warnings.back();
-    EXPECT_EQ(r.warnings.size(), 4u);
+    EXPECT_NE(warnings.messages.back().find("is a directory"), std::string::npos) << warnings.messages.back();
+    EXPECT_EQ(warnings.messages.size(), 4u);
 
     std::vector<uint8_t> bytes;
     std::string why;
-    EXPECT_FALSE(ReadFile((root.dir / "Image").string(), bytes, 1 << 20, &why));
+    EXPECT_FALSE(ReadFile((root / "Image").string(), bytes, 1 << 20, &why));
     EXPECT_EQ(why, "is a directory");
     root.Write("Small.txt", Bytes("12345"));
-    EXPECT_FALSE(ReadFile((root.dir / "Small.txt").string(), bytes, 4, &why));
+    EXPECT_FALSE(ReadFile((root / "Small.txt").string(), bytes, 4, &why));
     EXPECT_EQ(why, "is larger than 4 bytes");
-    ASSERT_TRUE(ReadFile((root.dir / "Small.txt").string(), bytes, 5));
+    ASSERT_TRUE(ReadFile((root / "Small.txt").string(), bytes, 5));
     EXPECT_EQ(bytes, Bytes("12345"));
 }
 
@@ -323,23 +344,16 @@ TEST(AudioDecoder, OggVorbisMonoAndStereoGiveTheEncodedSignal) {
 }
 
 // Every PNG colour type and bit depth, written here, comes out as 8-bit RGBA with the
-// bottom row first.
+// bottom row first; the picture is opaque exactly when its file has neither an alpha
+// channel nor a transparent colour, as the header and the chunks before the pixels say.
 TEST(ImageDecoder, EveryPngColourTypeGivesItsPixels) {
-    auto header = [](uint32_t w, uint32_t h, int depth, int type, int interlace = 0) {
-        PngHeader p;
-        p.width = w;
-        p.height = h;
-        p.bitDepth = depth;
-        p.colourType = type;
-        p.interlace = interlace;
-        return p;
-    };
     auto chunk = [](const char* type, std::vector<uint8_t> body) {
         std::vector<uint8_t> b;
         PutPngChunk(b, type, body);
         return b;
     };
-    std::vector<uint8_t> palette = chunk("PLTE", {255, 0, 0, 0, 0, 255});
+    const std::vector<uint8_t> opaquePalette = chunk("PLTE", {255, 0, 0, 0, 0, 255});
+    std::vector<uint8_t> palette = opaquePalette;
     const std::vector<uint8_t> transparency = chunk("tRNS", {128});
     palette.insert(palette.end(), transparency.begin(), transparency.end());
     struct Case {
@@ -347,23 +361,27 @@ TEST(ImageDecoder, EveryPngColourTypeGivesItsPixels) {
         std::vector<uint8_t> file;
         int width, height;
         std::vector<uint8_t> topRowFirst;  // RGBA
+        bool opaque;
     } cases[] = {
         {"RGBA", RgbaPng(2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}), 2, 2,
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
-        {"RGB", PngFile(header(2, 1, 8, 2), {0, 10, 20, 30, 40, 50, 60}), 2, 1, {10, 20, 30, 255, 40, 50, 60, 255}},
-        {"grey", PngFile(header(2, 1, 8, 0), {0, 0, 200}), 2, 1, {0, 0, 0, 255, 200, 200, 200, 255}},
-        {"16-bit grey", PngFile(header(2, 2, 16, 0), {0, 0x00, 0x00, 0xFF, 0xFF, 0, 0x80, 0x80, 0x12, 0x34}), 2, 2,
-         {0, 0, 0, 255, 255, 255, 255, 255, 128, 128, 128, 255, 18, 18, 18, 255}},
-        {"grey and alpha", PngFile(header(1, 1, 8, 4), {0, 90, 30}), 1, 1, {90, 90, 90, 30}},
-        {"16-bit RGBA", PngFile(header(1, 1, 16, 6), {0, 0xFF, 0xFF, 0x80, 0x80, 0, 0, 0xFF, 0xFF}), 1, 1,
-         {255, 128, 0, 255}},
-        {"palette with transparency", PngFile(header(2, 1, 8, 3), {0, 1, 0}, palette), 2, 1,
-         {0, 0, 255, 255, 255, 0, 0, 128}},
-        {"2-bit grey", PngFile(header(4, 1, 2, 0), {0, 0b00011011}), 4, 1,
-         {0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 255, 255, 255, 255, 255}},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, false},
+        {"RGB", PngFile(PngHeader{2, 1, 8, 2}, {0, 10, 20, 30, 40, 50, 60}), 2, 1, {10, 20, 30, 255, 40, 50, 60, 255}, true},
+        {"RGB with a transparent colour", PngFile(PngHeader{2, 1, 8, 2}, {0, 10, 20, 30, 40, 50, 60}, chunk("tRNS", {0, 10, 0, 20, 0, 30})),
+         2, 1, {10, 20, 30, 0, 40, 50, 60, 255}, false},
+        {"grey", PngFile(PngHeader{2, 1, 8, 0}, {0, 0, 200}), 2, 1, {0, 0, 0, 255, 200, 200, 200, 255}, true},
+        {"16-bit grey", PngFile(PngHeader{2, 2, 16, 0}, {0, 0x00, 0x00, 0xFF, 0xFF, 0, 0x80, 0x80, 0x12, 0x34}), 2, 2,
+         {0, 0, 0, 255, 255, 255, 255, 255, 128, 128, 128, 255, 18, 18, 18, 255}, true},
+        {"grey and alpha", PngFile(PngHeader{1, 1, 8, 4}, {0, 90, 30}), 1, 1, {90, 90, 90, 30}, false},
+        {"16-bit RGBA", PngFile(PngHeader{1, 1, 16, 6}, {0, 0xFF, 0xFF, 0x80, 0x80, 0, 0, 0xFF, 0xFF}), 1, 1,
+         {255, 128, 0, 255}, false},
+        {"palette with transparency", PngFile(PngHeader{2, 1, 8, 3}, {0, 1, 0}, palette), 2, 1,
+         {0, 0, 255, 255, 255, 0, 0, 128}, false},
+        {"palette", PngFile(PngHeader{2, 1, 8, 3}, {0, 1, 0}, opaquePalette), 2, 1, {0, 0, 255, 255, 255, 0, 0, 255}, true},
+        {"2-bit grey", PngFile(PngHeader{4, 1, 2, 0}, {0, 0b00011011}), 4, 1,
+         {0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 255, 255, 255, 255, 255}, true},
         // Adam7 of 2 x 2: pass 1 has (0, 0), pass 6 has (1, 0), pass 7 the second row.
-        {"interlaced", PngFile(header(2, 2, 8, 6, 1), {0, 1, 1, 1, 255, 0, 2, 2, 2, 255, 0, 3, 3, 3, 255, 4, 4, 4, 255}),
-         2, 2, {1, 1, 1, 255, 2, 2, 2, 255, 3, 3, 3, 255, 4, 4, 4, 255}},
+        {"interlaced", PngFile(PngHeader{2, 2, 8, 6, 1}, {0, 1, 1, 1, 255, 0, 2, 2, 2, 255, 0, 3, 3, 3, 255, 4, 4, 4, 255}),
+         2, 2, {1, 1, 1, 255, 2, 2, 2, 255, 3, 3, 3, 255, 4, 4, 4, 255}, false},
     };
     for (const Case& c : cases) {
         std::string why;
@@ -371,6 +389,11 @@ TEST(ImageDecoder, EveryPngColourTypeGivesItsPixels) {
         ASSERT_TRUE(t) << c.name << ": " << why;
         ASSERT_EQ(t->width, c.width) << c.name;
         ASSERT_EQ(t->height, c.height) << c.name;
+        EXPECT_EQ(t->opaque, c.opaque) << c.name;
+        EXPECT_EQ(ImageIsOpaque(c.file), c.opaque) << c.name;
+        // Cut before its pixels, a file says nothing is opaque.
+        const size_t pixels = std::string_view((const char*)c.file.data(), c.file.size()).find("IDAT") - 4;
+        EXPECT_FALSE(ImageIsOpaque(std::span(c.file).first(pixels))) << c.name;
         std::vector<uint8_t> topFirst;
         for (int y = c.height - 1; y >= 0; --y)
             topFirst.insert(topFirst.end(), t->rgba.begin() + (size_t)y * c.width * 4,

@@ -1,125 +1,165 @@
-// The run loop: a click that goes down and up within one frame, and, over a scripted
-// window, a missing sound device and a window hidden while a key is held.
+// The window loop over a scripted window: what the user sees and hears when the sound
+// device is missing or is lost mid-run, when the window is hidden while a key is held,
+// and when the releases of many fingers never came.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/scenes.h"
+#include "engine/platform/platform.h"
 #include "engine/runtime.h"
 #include "keyboard/keyboard.h"
 #include "sheetmusic/sheetmusic.h"
 #include "support/scripted_window.h"
+#include "support/warnings.h"
 
 using namespace engine;
 
-TEST(Runtime, AReleaseInTheFrameOfItsPressWaitsForTheNextFrame) {
-    using K = PointerEvent::Kind;
-    struct Case {
-        const char* name;
-        std::vector<PointerEvent> events;
-        size_t kept;  // events that stay in this frame; the rest are carried
-    } cases[] = {
-        {"click", {{K::Down, 1, 1, 0}, {K::Up, 1, 1, 0}}, 1},
-        {"click, then another", {{K::Down, 1, 1, 0}, {K::Up, 1, 1, 0}, {K::Down, 5, 5, 0}}, 1},
-        {"release of an earlier press", {{K::Move, 2, 2, 0}, {K::Up, 2, 2, 0}}, 2},
-        {"another finger's release", {{K::Down, 1, 1, 1}, {K::Up, 9, 9, 2}}, 2},
-        {"tap of a finger among moves", {{K::Move, 0, 0, 0}, {K::Down, 3, 3, 4}, {K::Move, 4, 3, 4}, {K::Up, 4, 3, 4}}, 3},
-    };
-    for (const Case& c : cases) {
-        std::vector<PointerEvent> events = c.events, carried;
-        CarryQuickReleases(events, carried);
-        ASSERT_EQ(events.size(), c.kept) << c.name;
-        ASSERT_EQ(events.size() + carried.size(), c.events.size()) << c.name;
-        for (size_t i = 0; i < carried.size(); ++i) {
-            EXPECT_EQ(carried[i].kind, c.events[c.kept + i].kind) << c.name;
-            EXPECT_EQ(carried[i].x, c.events[c.kept + i].x) << c.name;
-        }
-    }
-}
-
-// The window loop over a scripted window: what the user sees and hears when the sound
-// device is missing, and when the window is hidden while a key is held.
 namespace {
+
+using K = PointerEvent::Kind;
 
 bool HaveAssets() { return std::filesystem::is_directory(TONVALE_BUILD_ASSET_DIR); }
 
-// The frame at which a run of `config` over `platform` (null: headless) loads the game
-// scene, or -1.
-int GameSceneFrame(RunConfig config, Platform* platform, std::vector<std::string>* warnings = nullptr) {
+// The frame at which a run of `config` over `platform` loads the game scene, or -1.
+int GameSceneFrame(RunConfig config, Platform& platform, std::vector<std::string>* warnings = nullptr) {
     Context ctx;
     app::RegisterScenes(ctx);
     ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
     int loaded = -1;
-    config.platform = platform;
+    config.platform = &platform;
     config.hook = [&](Context& c, FrameRequests& r) {
         if (c.ActiveScene()->Name() == app::kGameScene) {
             loaded = c.frame;
             r.stop = true;
         }
     };
+    testing_support::Warnings said;
     RunResult result;
     EXPECT_TRUE(engine::Run(ctx, config, result)) << result.error;
-    if (warnings) *warnings = ctx.resources.warnings;
+    if (warnings) *warnings = said.messages;
     return loaded;
 }
+
+RunConfig IntroConfig() {
+    RunConfig config;
+    config.width = 160, config.height = 100;
+    config.frames = 3000;
+    return config;
+}
+
+// Notes on the staff of the game scene.
+size_t Notes(Context& c) { return c.ActiveScene()->Find("SheetMusic")->GetComponent<Tonvale::SHEETMUSIC>()->SheetList.size(); }
+
+// A 320 x 200 window shows a fifth of the game's units: white key n at the starting zoom
+// has its middle at (220 + (n - 7) * 107.14 + 53.57) / 5 pixels, its lower part at y 180.
+float WhiteKeyX(int n) { return (220 + (float)(n - 7) * 107.142857f + 53.57f) / 5; }
+constexpr float kKeyY = 180;
 
 }  // namespace
 
 TEST(WindowLoop, WithoutASoundDeviceTheMusicStillEndsTheIntroOnTime) {
     if (!HaveAssets()) GTEST_SKIP() << "no generated assets";
-    RunConfig config;
-    config.width = 160, config.height = 100;
-    config.frames = 3000;
-    config.headless = true;
-    const int headless = GameSceneFrame(config, nullptr);
-    ASSERT_GT(headless, 60);  // the music plays for a while first
+    const auto headless = CreateHeadlessPlatform();
+    const int reference = GameSceneFrame(IntroConfig(), *headless);
+    ASSERT_GT(reference, 60);  // the music plays for a while first
 
     testing_support::ScriptedWindow window;
-    config.headless = false;
     std::vector<std::string> warnings;
-    EXPECT_EQ(GameSceneFrame(config, &window, &warnings), headless);
+    EXPECT_EQ(GameSceneFrame(IntroConfig(), window, &warnings), reference);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("silent"), std::string::npos) << warnings[0];
 }
 
+TEST(WindowLoop, ASoundDeviceLostMidRunIsClosedBeforeTheFrameClockPullsTheMixer) {
+    if (!HaveAssets()) GTEST_SKIP() << "no generated assets";
+    testing_support::ScriptedWindow silent;
+    const int reference = GameSceneFrame(IntroConfig(), silent);
+    ASSERT_GT(reference, 60);
+
+    // The device plays the intro's music for half a second, then is lost. Its thread would
+    // go on pulling: two consumers would play the music at twice its speed (and race).
+    testing_support::ScriptedWindow window;
+    window.audioOpens = true;
+    window.loseAudioAt = 30;
+    std::vector<std::string> warnings;
+    EXPECT_EQ(GameSceneFrame(IntroConfig(), window, &warnings), reference);
+    EXPECT_EQ(window.audioClosedAt, window.loseAudioAt + 1);  // in the frame that found it lost
+    EXPECT_EQ(window.PullsAfterLoss(), 0);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("lost"), std::string::npos) << warnings[0];
+}
+
 TEST(WindowLoop, AKeyHeldWhileTheWindowHidesIsLetGoAndTheNextClickPlays) {
     if (!HaveAssets()) GTEST_SKIP() << "no generated assets";
-    // A 320 x 200 window: a fifth of the game's units; the keys lie below 520 units.
-    const float keyA = (1600.0f * 3 / 35 + 20) / 5, keyB = (1600.0f * 10 / 35 + 20) / 5, y = 900 / 5;
+    const float keyA = WhiteKeyX(6), keyB = WhiteKeyX(9);
     testing_support::ScriptedWindow window;
-    using K = PointerEvent::Kind;
-    window.polls[2].input.pointers = {{K::Down, keyA, y, 0}};
-    window.polls[8].input.releaseAll = true;  // hidden; the button goes up unseen
-    window.polls[8].hidden = true;
-    window.polls[20].shown = true;
-    window.polls[30].input.pointers = {{K::Down, keyB, y, 0}};
-    window.polls[36].input.pointers = {{K::Up, keyB, y, 0}};
+    window.polls[2] = {PlatformEvent::Mouse(K::Down, keyA, kKeyY)};
+    window.polls[8] = {PlatformEvent::Of(PlatformEvent::Hidden)};  // the button goes up unseen
+    window.polls[20] = {PlatformEvent::Of(PlatformEvent::Shown)};
+    window.polls[30] = {PlatformEvent::Mouse(K::Down, keyB, kKeyY)};
+    window.polls[36] = {PlatformEvent::Mouse(K::Up, keyB, kKeyY)};
 
     Context ctx;
     app::RegisterScenes(ctx);
     ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
     RunConfig config;
-    config.headless = false;
     config.width = 320, config.height = 200;
     config.frames = 40;
     config.startScene = app::kGameScene;
     config.platform = &window;
-    int downAfterShow = -1, notesBefore = -1, notesAfter = -1;
+    int downAfterShow = -1;
+    size_t notesBefore = 0, notesAfter = 0;
     config.hook = [&](Context& c, FrameRequests&) {
         auto& k = *c.ActiveScene()->Find("Keyboard")->GetComponent<Tonvale::KEYBOARD>();
-        auto& sheet = *c.ActiveScene()->Find("SheetMusic")->GetComponent<Tonvale::SHEETMUSIC>();
         if (window.pollCount == 22) {
             downAfterShow = 0;
             for (bool d : k.WhiteKeyIsDown) downAfterShow += d;
-            notesBefore = (int)sheet.SheetList.size();
+            notesBefore = Notes(c);
         }
-        if (window.pollCount == 40) notesAfter = (int)sheet.SheetList.size();
+        if (window.pollCount == 40) notesAfter = Notes(c);
     };
     RunResult result;
     ASSERT_TRUE(engine::Run(ctx, config, result)) << result.error;
     EXPECT_EQ(downAfterShow, 0);
-    EXPECT_EQ(notesBefore, 1);  // the held key struck once
-    EXPECT_EQ(notesAfter, 2);   // the first click after showing sounds
+    EXPECT_EQ(notesBefore, 1u);  // the held key struck once
+    EXPECT_EQ(notesAfter, 2u);   // the first click after showing sounds
     EXPECT_EQ(window.pollCount, 40 + 12);  // no frame ran while hidden
+}
+
+TEST(WindowLoop, SixteenLostReleasesLockNeitherTheMouseNorNewFingersOut) {
+    if (!HaveAssets()) GTEST_SKIP() << "no generated assets";
+    // Sixteen fingers touch one key and their releases never come, with ids as a platform
+    // may give them: large, and one of them 2^32 - 1, whose low 32 bits plus one are 0.
+    testing_support::ScriptedWindow window;
+    for (uint64_t i = 0; i < 16; ++i) {
+        const uint64_t id = i == 0 ? 0xFFFFFFFFu : (i << 40) + 7;
+        window.polls[2].push_back(PlatformEvent::Finger(K::Down, id, WhiteKeyX(6), kKeyY));
+    }
+    window.polls[10] = {PlatformEvent::Mouse(K::Down, WhiteKeyX(9), kKeyY)};
+    window.polls[16] = {PlatformEvent::Mouse(K::Up, WhiteKeyX(9), kKeyY)};
+    // Two new fingers whose ids differ only above their low 32 bits: each its own key.
+    window.polls[22] = {PlatformEvent::Finger(K::Down, (1ull << 63) + 3, WhiteKeyX(12), kKeyY),
+                        PlatformEvent::Finger(K::Down, 3, WhiteKeyX(14), kKeyY)};
+    window.polls[28] = {PlatformEvent::Finger(K::Up, (1ull << 63) + 3, WhiteKeyX(12), kKeyY),
+                        PlatformEvent::Finger(K::Up, 3, WhiteKeyX(14), kKeyY)};
+
+    Context ctx;
+    app::RegisterScenes(ctx);
+    ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
+    RunConfig config;
+    config.width = 320, config.height = 200;
+    config.frames = 36;
+    config.startScene = app::kGameScene;
+    config.platform = &window;
+    std::vector<size_t> notes;  // after the stuck fingers, the mouse tap and the new fingers
+    config.hook = [&](Context& c, FrameRequests&) {
+        if (c.frame == 9 || c.frame == 21 || c.frame == 35) notes.push_back(Notes(c));
+    };
+    RunResult result;
+    ASSERT_TRUE(engine::Run(ctx, config, result)) << result.error;
+    EXPECT_EQ(notes, (std::vector<size_t>{1, 2, 4}));
 }

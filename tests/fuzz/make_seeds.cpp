@@ -83,31 +83,22 @@ void Oggs() {
 }
 
 void Pngs() {
-    auto header = [](uint32_t w, uint32_t h, int depth, int type, int interlace = 0) {
-        PngHeader p;
-        p.width = w;
-        p.height = h;
-        p.bitDepth = depth;
-        p.colourType = type;
-        p.interlace = interlace;
-        return p;
-    };
     std::vector<uint8_t> rgba;
     for (int i = 0; i < 4 * 4 * 4; ++i) rgba.push_back((uint8_t)(i * 17));
     Put("image", "rgba.png", RgbaPng(4, 4, rgba));
-    Put("image", "rgb.png", PngFile(header(2, 1, 8, 2), {1, 10, 20, 30, 40, 50, 60}));
-    Put("image", "grey-16.png", PngFile(header(2, 2, 16, 0), {0, 0, 0, 255, 255, 2, 128, 128, 18, 52}));
-    Put("image", "grey-alpha.png", PngFile(header(1, 1, 8, 4), {0, 90, 30}));
-    Put("image", "grey-2-bit.png", PngFile(header(4, 1, 2, 0), {0, 0x1B}));
+    Put("image", "rgb.png", PngFile(PngHeader{2, 1, 8, 2}, {1, 10, 20, 30, 40, 50, 60}));
+    Put("image", "grey-16.png", PngFile(PngHeader{2, 2, 16, 0}, {0, 0, 0, 255, 255, 2, 128, 128, 18, 52}));
+    Put("image", "grey-alpha.png", PngFile(PngHeader{1, 1, 8, 4}, {0, 90, 30}));
+    Put("image", "grey-2-bit.png", PngFile(PngHeader{4, 1, 2, 0}, {0, 0x1B}));
     std::vector<uint8_t> palette;
     PutPngChunk(palette, "PLTE", {255, 0, 0, 0, 0, 255});
     PutPngChunk(palette, "tRNS", {128});
-    Put("image", "palette.png", PngFile(header(2, 1, 8, 3), {0, 1, 0}, palette));
+    Put("image", "palette.png", PngFile(PngHeader{2, 1, 8, 3}, {0, 1, 0}, palette));
     Put("image", "interlaced.png",
-        PngFile(header(2, 2, 8, 6, 1), {0, 1, 1, 1, 255, 0, 2, 2, 2, 255, 0, 3, 3, 3, 255, 4, 4, 4, 255}));
+        PngFile(PngHeader{2, 2, 8, 6, 1}, {0, 1, 1, 1, 255, 0, 2, 2, 2, 255, 0, 3, 3, 3, 255, 4, 4, 4, 255}));
     std::vector<uint8_t> gamma;
     PutPngChunk(gamma, "gAMA", {0, 1, 0x86, 0xA0});
-    Put("image", "gamma.png", PngFile(header(1, 1, 16, 6), {4, 1, 2, 3, 4, 5, 6, 7, 8}, gamma));
+    Put("image", "gamma.png", PngFile(PngHeader{1, 1, 16, 6}, {4, 1, 2, 3, 4, 5, 6, 7, 8}, gamma));
 }
 
 void Texts() {

@@ -41,14 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Odd last bytes keep the checksums as they are, so that those checks get fuzzed too.
     if ((data[size - 1] & 1) == 0) FixPageChecksums(bytes);
     std::string why;
-    engine::AudioClipHandle clip = engine::DecodeAudio(bytes, &why);
-    if (!clip) {
-        FUZZ_CHECK(!why.empty());
-        return 0;
-    }
-    FUZZ_CHECK(clip->channels >= 1 && clip->channels <= engine::kMaxClipChannels);
-    FUZZ_CHECK(clip->sampleRate >= 1 && clip->sampleRate <= engine::kMaxClipRate);
-    FUZZ_CHECK(clip->frames >= 1 && clip->frames * clip->channels <= engine::kMaxClipSamples);
-    FUZZ_CHECK(clip->samples.size() == (size_t)clip->frames * clip->channels);
+    CheckClipAnswer(engine::DecodeAudio(bytes, &why).get(), why);
     return 0;
 }

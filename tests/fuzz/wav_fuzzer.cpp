@@ -10,15 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size >= 4 && std::memcmp(data, "OggS", 4) == 0) return 0;
     std::string why;
     engine::AudioClipHandle clip = engine::DecodeAudio({data, size}, &why);
-    if (!clip) {
-        FUZZ_CHECK(!why.empty());
-        return 0;
-    }
-    FUZZ_CHECK(clip->channels >= 1 && clip->channels <= engine::kMaxClipChannels);
-    FUZZ_CHECK(clip->sampleRate >= 1 && clip->sampleRate <= engine::kMaxClipRate);
-    FUZZ_CHECK(clip->frames >= 1 && clip->frames * clip->channels <= engine::kMaxClipSamples);
-    FUZZ_CHECK(clip->samples.size() == (size_t)clip->frames * clip->channels);
+    CheckClipAnswer(clip.get(), why);
     // Never more samples than the file has bytes for (8-bit is the densest).
-    FUZZ_CHECK(clip->samples.size() <= size);
+    if (clip) FUZZ_CHECK(clip->samples.size() <= size);
     return 0;
 }

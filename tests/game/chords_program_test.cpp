@@ -30,15 +30,8 @@ class ProgramRun : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!HavePianoClips()) GTEST_SKIP() << "no piano clips in the asset root";
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("tonvale-" + std::string(info->name()) + "-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
     }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
-    std::string At(const char* name) const { return (dir_ / name).string(); }
+    std::string At(const char* name) const { return dir_.Path(name); }
     // Runs the program headless with the script and the asset root, writing the WAV and
     // the trace; returns its exit status.
     int Run(const std::string& script, std::vector<std::string> args) {
@@ -73,7 +66,7 @@ protected:
         return engine::DecodeAudio(bytes);
     }
 
-    fs::path dir_;
+    testing_support::TempDir dir_;
 };
 
 }  // namespace
@@ -146,5 +139,8 @@ TEST_F(ProgramRun, TabLeavesTheIntroAndEscapeQuits) {
     ASSERT_TRUE(wav);
     EXPECT_EQ(wav->frames, 150 * wav->sampleRate / 60);
     EXPECT_FALSE(fs::exists(At("late.png")));
-    EXPECT_NE(Err().find("the run ended before frame 200"), std::string::npos) << Err();
+    // Warned on stderr in the program's own words, one line.
+    const std::string warning =
+        "tonvale: warning: no screenshot '" + At("late.png") + "': the run ended before frame 200\n";
+    EXPECT_NE(Err().find(warning), std::string::npos) << Err();
 }

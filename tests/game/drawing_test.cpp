@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "game/game_support.h"
+#include "support/expect.h"
 
 using engine::DrawCommand;
 using engine::Rect;
+using testing_support::ExpectRect;
 
 namespace {
 
@@ -22,13 +24,6 @@ const DrawCommand& KeyboardCommand(const engine::DrawList& dl, int i) {
     size_t first = 0;
     while (dl.commands[first].texture->path != "Image/Keyboard/KeyNameChars") ++first;
     return dl.commands[first + i];
-}
-
-void ExpectRect(const Rect& r, const Rect& want, float tol = 0.001f) {
-    EXPECT_NEAR(r.x, want.x, tol);
-    EXPECT_NEAR(r.y, want.y, tol);
-    EXPECT_NEAR(r.width, want.width, tol);
-    EXPECT_NEAR(r.height, want.height, tol);
 }
 
 }  // namespace
@@ -56,7 +51,7 @@ TEST(KeyDrawing, StripsAtTheStartingZoomCutFromThePictureOfTheirTravel) {
         g.e.Step();
         const DrawCommand& cmd = KeyboardCommand(g.e.Draws(), 70 + (c.black ? 35 : 0) + c.index);
         SCOPED_TRACE(::testing::Message() << (c.black ? "black " : "white ") << c.index);
-        ExpectRect(cmd.rect, c.rect);
+        ExpectRect(cmd.rect, c.rect, 0.001f);
         EXPECT_EQ(cmd.texCoords.x, c.texCoords.x);
         EXPECT_EQ(cmd.texCoords.y, c.texCoords.y);
         EXPECT_EQ(cmd.texCoords.width, c.texCoords.width);

@@ -96,6 +96,59 @@ TEST(MenuTaps, AReleaseOnTheLockEndsTheDragBeforeTheUnlock) {
     EXPECT_TRUE(g.Sheet().SheetList.empty());
 }
 
+// While one finger holds a key (the primary pointer), another finger's tap works the
+// panel; its edges are the same strict ones, and letting everything go is no tap.
+TEST(MenuTaps, ASecondFingerWorksThePanelWhileTheFirstHoldsAKey) {
+    struct Case {
+        float x, y;
+        bool letGo;
+        int lock, record, play;
+    } cases[] = {
+        {100, 510, false, 1, 0, 0},
+        {100, 430, false, 0, 0, 0},  // on the drawn switch, above the tap area
+        {20, 480, false, 0, 0, 0},   // the lock area's edge
+        {1500, 90, false, 0, 1, 0},
+        {1365, 250, false, 0, 0, 1},
+        {100, 510, true, 0, 0, 0},   // the focus went with both fingers down
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "(" << c.x << ", " << c.y << ")" << (c.letGo ? " let go" : ""));
+        game_testing::Game g;
+        g.e.Down(800, 850, 1);  // a white key's lower part
+        g.e.Step();
+        g.e.Down(c.x, c.y, 2);
+        g.e.Step();
+        if (c.letGo) {
+            g.e.Step(true);
+        } else {
+            g.e.Up(c.x, c.y, 2);
+            g.e.Step();
+        }
+        auto& m = g.Menu();
+        EXPECT_EQ(m.LockButtonState, c.lock == 1);
+        EXPECT_EQ(g.Keyboard().LockFlag, c.lock == 1);
+        EXPECT_EQ(m.RecordButtonFlag, c.record == 1);
+        EXPECT_EQ(m.PlayButtonFlag, c.play == 1);
+    }
+}
+
+// The primary pointer's release taps once; the same frame's release of another finger
+// elsewhere on the panel taps its own area.
+TEST(MenuTaps, TwoFingersLiftedInOneFrameEachTapTheirArea) {
+    game_testing::Game g;
+    g.e.Down(100, 510, 1);
+    g.e.Down(1500, 90, 2);
+    g.e.Step();
+    g.e.Up(100, 510, 1);
+    g.e.Up(1500, 90, 2);
+    g.e.Step();
+    EXPECT_TRUE(g.Menu().LockButtonState);
+    EXPECT_TRUE(g.Menu().RecordButtonFlag);
+    g.e.Steps(2);
+    EXPECT_TRUE(g.Menu().LockButtonState);
+    EXPECT_TRUE(g.Menu().RecordButtonFlag);
+}
+
 TEST(MenuDrawing, PanelOrderKnobPlacesAndIndicators) {
     game_testing::Game g;
     float knob = -1;

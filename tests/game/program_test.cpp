@@ -52,8 +52,7 @@ TEST(GameProgram, ScriptedTapsSoundTheirNotesAndShowOnScreen) {
     if (!fs::exists(assets / (lowest + ".wav")) && !fs::exists(assets / (lowest + ".ogg")))
         GTEST_SKIP() << "no piano clip at the instrument's path '" << lowest << "' in the asset root";
 
-    const fs::path dir = fs::temp_directory_path() / ("tonvale_game_program_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const testing_support::TempDir dir;
     // 800 x 500 pixels: half the virtual units.
     std::ofstream(dir / "script.txt") << "# C3, F3 and A3, 40 frames apart\n"
                                          "5 down 150 425\n8 up 150 425\n"
@@ -137,6 +136,4 @@ TEST(GameProgram, ScriptedTapsSoundTheirNotesAndShowOnScreen) {
     EXPECT_GT(changed, 100);
     // The record lamp (virtual 1480 to 1520, 77 to 117) is lit: brighter than at rest.
     EXPECT_GT(scrolled.MeanLuma(745, 44, 755, 52), rest.MeanLuma(745, 44, 755, 52) + 10);
-
-    fs::remove_all(dir);
 }

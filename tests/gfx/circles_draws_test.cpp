@@ -65,7 +65,6 @@ TEST(CircleDraws, EachShapeSetsItsParametersInOrderWithTheScreensValues) {
         for (const Case& k : cases) {
             SCOPED_TRACE(std::string(k.name) + " on " + std::to_string(s.w) + "x" + std::to_string(s.h));
             ShapeEngine e(s.w, s.h);
-            e.ctx.logParams = true;
             k.draw();
             EXPECT_EQ(e.ParamOrder(*k.material), k.order);
             auto draws = e.DrawsWith(k.shader);
@@ -204,11 +203,11 @@ TEST(CircleDraws, FirstCallMakesItsMaterialsAndMeshesSecondMakesNeither) {
         SCOPED_TRACE(k.name);
         ShapeEngine e;
         k.draw();
-        EXPECT_EQ(e.ctx.materialsCreated, k.materials);
-        EXPECT_EQ(e.ctx.meshesCreated, k.meshes);
+        EXPECT_EQ(e.draws.materials, k.materials);
+        EXPECT_EQ(e.draws.meshes, k.meshes);
         k.draw();
-        EXPECT_EQ(e.ctx.materialsCreated, k.materials);
-        EXPECT_EQ(e.ctx.meshesCreated, k.meshes);
+        EXPECT_EQ(e.draws.materials, k.materials);
+        EXPECT_EQ(e.draws.meshes, k.meshes);
     }
 }
 
@@ -228,12 +227,11 @@ TEST(CircleDraws, ScreenSizeChangeReachesTheNextCallWithoutRebuildingTheMesh) {
     EXPECT_FLOAT_EQ(e.Float(*draws[1], "AliasDistance"), 0.012f);
     EXPECT_EQ(GFX::CircleMesh.get(), mesh);
     EXPECT_EQ(mesh->version, version);
-    EXPECT_EQ(e.ctx.meshesCreated, 1);
+    EXPECT_EQ(e.draws.meshes, 1);
 }
 
 TEST(RendererCore, ClearDrawsOneFullTargetQuadInTheColour) {
     ShapeEngine e;
-    e.ctx.logParams = true;
     const Mat4 before = Mat4::Translate(3, 4, 5);
     e.ctx.graphics.SetProjection(before);
     GFX::ClearScreen(kRed);
@@ -276,7 +274,6 @@ TEST(RendererCore, ClearOfATargetLeavesThePreviousTargetActive) {
 
 TEST(RendererCore, CallerMeshIsDrawnAsItIsWithColourAndMatrix) {
     ShapeEngine e(800, 400);
-    e.ctx.logParams = true;
     auto mesh = std::make_shared<Mesh>();
     mesh->positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     mesh->SetIndexList({0, 1, 2}, Assembly::Triangles);
@@ -310,7 +307,6 @@ TEST(RendererCore, DataTexturesAreOneRowOfTheirValues) {
     EXPECT_EQ(GFX::CreateTextureFromArray(values, 1)->rgba, (std::vector<uint8_t>{0x10, 0x20, 0x30, 0xFF}));
 }
 
-using shapes_test::GlslType;
 using shapes_test::SourceShader;
 
 // Each shader of these shapes parses into its two sections, leaves the version line to
@@ -343,16 +339,7 @@ TEST(CircleShaders, DeclareEveryParameterTheirShapeSets) {
         EXPECT_NE(shader->vertexSource.find("gl_Position"), std::string::npos);
         EXPECT_NE(shader->fragmentSource.find("out vec4"), std::string::npos);
         EXPECT_EQ(shader->blend, k.blend);
-        e.ctx.logParams = true;
         k.draw();
-        int checked = 0;
-        for (const ParamSet& p : e.ctx.paramLog) {
-            if (p.material != k.material->get()) continue;
-            const std::string decl =
-                std::string("uniform ") + GlslType(p.value.type) + " " + std::string(ParamName(p.value.id)) + ";";
-            EXPECT_NE(source.find(decl), std::string::npos) << "lacks " << decl;
-            ++checked;
-        }
-        EXPECT_GT(checked, 0);
+        shapes_test::ExpectEveryParameterDeclared(e, k.material->get(), source);
     }
 }

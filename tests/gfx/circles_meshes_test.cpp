@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include "gfx/shapes_support.h"
+#include "support/expect.h"
 
 using namespace engine;
 using Ostra::GFX;
 using shapes_test::ShapeEngine;
+using testing_support::ExpectNear;
 
 namespace {
 
@@ -15,18 +17,6 @@ constexpr float kTwoPi = 6.2831855f;
 Vec3 Rim(int n) {
     const float theta = (float)n * kTwoPi / 255.0f;
     return {std::sin(theta), std::cos(theta), 0};
-}
-
-void ExpectAt(Vec3 got, Vec3 want, float tolerance = 0) {
-    if (tolerance == 0) {
-        EXPECT_EQ(got.x, want.x);
-        EXPECT_EQ(got.y, want.y);
-        EXPECT_EQ(got.z, want.z);
-    } else {
-        EXPECT_NEAR(got.x, want.x, tolerance);
-        EXPECT_NEAR(got.y, want.y, tolerance);
-        EXPECT_NEAR(got.z, want.z, tolerance);
-    }
 }
 
 }  // namespace
@@ -43,10 +33,10 @@ TEST(CircleMeshes, LineMeshHoldsThirtyTwoCopiesWithTheFringeOffsetInY) {
     for (int i = 0; i < 64; ++i) EXPECT_EQ(m.indices[i], i);
     for (int k = 0; k < 16; ++k) {
         const float f = (float)k / 16;
-        ExpectAt(m.positions[4 * k], {0, f, 0});
-        ExpectAt(m.positions[4 * k + 1], {1, f, 0});
-        ExpectAt(m.positions[4 * k + 2], {0, -f, 0});
-        ExpectAt(m.positions[4 * k + 3], {1, -f, 0});
+        ExpectNear(m.positions[4 * k], {0, f, 0});
+        ExpectNear(m.positions[4 * k + 1], {1, f, 0});
+        ExpectNear(m.positions[4 * k + 2], {0, -f, 0});
+        ExpectNear(m.positions[4 * k + 3], {1, -f, 0});
     }
 }
 
@@ -71,16 +61,16 @@ TEST(CircleMeshes, CircleMeshIsThirtyThreeClosedLoopsOfUnitCircles) {
         for (int s = 0; s < 255; ++s) {
             for (int end = 0; end < 2; ++end) {
                 const int v = base + 2 * s + end;
-                ExpectAt(m.positions[v], Rim(s + end));
-                ExpectAt(m.normalVectors[v], loop == 0 ? Vec3{} : m.positions[v]);
+                ExpectNear(m.positions[v], Rim(s + end));
+                ExpectNear(m.normalVectors[v], loop == 0 ? Vec3{} : m.positions[v]);
                 ASSERT_EQ(m.texCoords[v].x, want) << "loop " << loop;
                 ASSERT_EQ(m.texCoords[v].y, 0.0f);
             }
             // Consecutive segments meet.
-            if (s > 0) ExpectAt(m.positions[base + 2 * s], m.positions[base + 2 * s - 1]);
+            if (s > 0) ExpectNear(m.positions[base + 2 * s], m.positions[base + 2 * s - 1]);
         }
         // Segment 254 ends at a full turn, where segment 0 starts.
-        ExpectAt(m.positions[base + 509], m.positions[base], 1e-6f);
+        ExpectNear(m.positions[base + 509], m.positions[base], 1e-6f);
     }
     EXPECT_EQ(zeroOffsetLoops, 3);  // the centre loop and the two copies at offset 0
 }
@@ -94,8 +84,8 @@ TEST(CircleMeshes, BandMeshPairsInnerAndOuterEdgeInTwoHundredFiftyFiveQuads) {
     EXPECT_TRUE(m.normalVectors.empty());
     EXPECT_EQ(m.assembly, Assembly::Quads);
     for (int n = 0; n < 256; ++n) {
-        ExpectAt(m.positions[2 * n], Rim(n));
-        ExpectAt(m.positions[2 * n + 1], Rim(n));
+        ExpectNear(m.positions[2 * n], Rim(n));
+        ExpectNear(m.positions[2 * n + 1], Rim(n));
         EXPECT_EQ(m.texCoords[2 * n].x, 0.0f);
         EXPECT_EQ(m.texCoords[2 * n + 1].x, 1.0f);
     }
@@ -106,7 +96,7 @@ TEST(CircleMeshes, BandMeshPairsInnerAndOuterEdgeInTwoHundredFiftyFiveQuads) {
         EXPECT_EQ(m.indices[4 * s + 2], 2 * s + 3);
         EXPECT_EQ(m.indices[4 * s + 3], 2 * s + 2);
     }
-    ExpectAt(m.positions[510], m.positions[0], 1e-6f);  // the last quad closes the ring
+    ExpectNear(m.positions[510], m.positions[0], 1e-6f);  // the last quad closes the ring
 }
 
 TEST(CircleMeshes, DiscMeshIsAFanFromTheCentreOverTheWholeRim) {
@@ -117,10 +107,10 @@ TEST(CircleMeshes, DiscMeshIsAFanFromTheCentreOverTheWholeRim) {
     EXPECT_TRUE(m.normalVectors.empty());
     EXPECT_TRUE(m.texCoords.empty());
     EXPECT_EQ(m.assembly, Assembly::Triangles);
-    ExpectAt(m.positions[0], {0, 0, 0});
-    for (int n = 0; n < 256; ++n) ExpectAt(m.positions[n + 1], Rim(n));
-    ExpectAt(m.positions[1], {0, 1, 0});
-    ExpectAt(m.positions[256], m.positions[1], 1e-6f);
+    ExpectNear(m.positions[0], {0, 0, 0});
+    for (int n = 0; n < 256; ++n) ExpectNear(m.positions[n + 1], Rim(n));
+    ExpectNear(m.positions[1], {0, 1, 0});
+    ExpectNear(m.positions[256], m.positions[1], 1e-6f);
     ASSERT_EQ(m.indices.size(), 765u);
     for (int i = 1; i <= 255; ++i) {
         EXPECT_EQ(m.indices[3 * (i - 1)], 0);

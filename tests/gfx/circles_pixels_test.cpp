@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "support/gpu.h"
 #include "gfx/shapes_support.h"
+#include "support/gpu_suite.h"
 
 using namespace engine;
 using Ostra::GFX;
@@ -15,30 +15,18 @@ namespace {
 
 constexpr int kSize = 200;
 
-class CirclePixels : public ::testing::Test {
+class CirclePixels : public testing_support::GpuSuite<kSize, kSize> {
 protected:
-    static void SetUpTestSuite() {
-        renderer_ = gpu_.Open(kSize, kSize);
-        ready_ = renderer_ != nullptr;
-    }
-    static void TearDownTestSuite() {
-        gpu_.Close();
-        renderer_ = nullptr;
-        ready_ = false;
-    }
     CirclePixels() : e(kSize, kSize, true) { GFX::ResetSlots(); }
     ~CirclePixels() override { GFX::ResetSlots(); }
     void SetUp() override {
-        ASSERT_TRUE(ready_) << "no offscreen GL context";
+        GpuSuite::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_FALSE(e.ctx.resources.Root().empty()) << "no asset root";
     }
-    void Render() {
-        renderer_->Render(e.ctx.drawList);
-        renderer_->ReadScreen(pixels);
-    }
-    const uint8_t* Pixel(int px, int py) const { return &pixels[((size_t)py * width + px) * 4]; }
+    void Render() { RenderAndRead(e.ctx.drawList); }
     // Green of a pixel: 255 on white, 0 where red covers it fully.
-    int G(int px, int py) const { return Pixel(px, py)[1]; }
+    int G(int px, int py) const { return PixelAt(px, py)[1]; }
     void White() { GFX::ClearScreen({1, 1, 1, 1}); }
 
     // The soft pixels (neither colour nor background) from `from` outwards along a row,
@@ -55,17 +43,8 @@ protected:
         return soft;
     }
 
-    static testing_support::OffscreenGpu gpu_;
-    static GlRenderer* renderer_;
-    static bool ready_;
     testing_support::Engine e;
-    std::vector<uint8_t> pixels;
-    int width = kSize;
 };
-
-testing_support::OffscreenGpu CirclePixels::gpu_;
-GlRenderer* CirclePixels::renderer_ = nullptr;
-bool CirclePixels::ready_ = false;
 
 }  // namespace
 
@@ -92,7 +71,7 @@ TEST_F(CirclePixels, DiscLandsInShapeSpaceWithASoftRim) {
 
 // On a target twice as wide as high a circle is still round: as many pixels across as up.
 TEST_F(CirclePixels, CircleStaysRoundOnAWideTarget) {
-    e.ctx.screenWidth = width = 400;
+    e.ctx.screenWidth = 400;
     renderer_->UseOffscreenScreen(400, 200);
     White();
     GFX::DrawCircleFill({0, 0, 0}, kRed, 0.5f);  // 50 pixels about (200, 100)

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "support/gpu.h"
 #include "gfx/shapes_support.h"
+#include "support/gpu_suite.h"
 #include "ui/ui.h"
 
 using namespace engine;
@@ -17,20 +17,8 @@ namespace {
 
 constexpr int kSize = 200;  // a square target: shape space spans -1..1 both ways
 
-// One offscreen context for the suite, made and ended with it, so that it never lives
-// alongside another suite's context in the same process.
-class ShapePixels : public ::testing::Test {
+class ShapePixels : public testing_support::GpuSuite<kSize, kSize> {
 protected:
-    static void SetUpTestSuite() {
-        renderer_ = gpu_.Open(kSize, kSize);
-        ready_ = renderer_ != nullptr;
-    }
-    static void TearDownTestSuite() {
-        gpu_.Close();
-        renderer_ = nullptr;
-        ready_ = false;
-    }
-
     ShapePixels() : e(kSize, kSize, true) {
         GFX::ResetSlots();
         Zuvor::UI::ResetSlots();
@@ -41,34 +29,23 @@ protected:
     }
 
     void SetUp() override {
-        ASSERT_TRUE(ready_) << "no offscreen GL context";
+        GpuSuite::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_FALSE(e.ctx.resources.Root().empty()) << "no asset root";
     }
 
     // Renders what has been drawn so far (over opaque black) and reads it back.
-    void Render() {
-        renderer_->Render(e.ctx.drawList);
-        renderer_->ReadScreen(pixels);
-    }
+    void Render() { RenderAndRead(e.ctx.drawList); }
     // The pixel under a shape-space point, as (r, g, b, a).
     const uint8_t* At(float x, float y) const {
         int px = (int)((x + 1) * 0.5f * kSize), py = (int)((1 - y) * 0.5f * kSize);
         if (px >= kSize) px = kSize - 1;
         if (py >= kSize) py = kSize - 1;
-        return &pixels[((size_t)py * kSize + px) * 4];
+        return PixelAt(px, py);
     }
-    const uint8_t* Pixel(int px, int py) const { return &pixels[((size_t)py * kSize + px) * 4]; }
 
-    static testing_support::OffscreenGpu gpu_;
-    static GlRenderer* renderer_;
-    static bool ready_;
     testing_support::Engine e;
-    std::vector<uint8_t> pixels;
 };
-
-testing_support::OffscreenGpu ShapePixels::gpu_;
-GlRenderer* ShapePixels::renderer_ = nullptr;
-bool ShapePixels::ready_ = false;
 
 const Color kWhite{1, 1, 1, 1};
 
@@ -122,19 +99,19 @@ TEST_F(ShapePixels, FilledRectangleHasASoftEdgeOnItsOwnBorder) {
     GFX::DrawRectangleFill({-0.5f, -0.5f, 1.0f, 1.0f}, kWhite);
     Render();
     const int row = kSize / 2;
-    EXPECT_EQ(Pixel(45, row)[0], 0);
-    EXPECT_EQ(Pixel(55, row)[0], 255);
+    EXPECT_EQ(PixelAt(45, row)[0], 0);
+    EXPECT_EQ(PixelAt(55, row)[0], 255);
     int soft = 0;
     for (int x = 46; x <= 54; ++x) {
-        const int v = Pixel(x, row)[0];
+        const int v = PixelAt(x, row)[0];
         if (x > 46) {
-            EXPECT_GE(v, Pixel(x - 1, row)[0]) << x;  // rises monotonically
+            EXPECT_GE(v, PixelAt(x - 1, row)[0]) << x;  // rises monotonically
         }
         soft += v > 0 && v < 255;
     }
     EXPECT_GE(soft, 1);
     EXPECT_LE(soft, 4);
-    EXPECT_GT(Pixel(49, row)[0], 0);  // the fade reaches outside the fill's edge
+    EXPECT_GT(PixelAt(49, row)[0], 0);  // the fade reaches outside the fill's edge
 }
 
 TEST_F(ShapePixels, RectangleFillsStayUnturnedAfterATurnedSliceFill) {
@@ -173,10 +150,10 @@ TEST_F(ShapePixels, MaskedTextureIsUprightAndCutByTheMask) {
     }
     Zuvor::UI::DrawTextureWithMask({0, 0, 1400, 1000}, source, mask);
     Render();
-    EXPECT_EQ(Pixel(150, 40)[0], 255);  // top right: red
-    EXPECT_EQ(Pixel(150, 40)[2], 0);
-    EXPECT_EQ(Pixel(150, 160)[2], 255);  // bottom right: blue
-    EXPECT_EQ(Pixel(150, 160)[0], 0);
-    EXPECT_EQ(Pixel(50, 40)[0], 0);  // left half masked away
-    EXPECT_EQ(Pixel(50, 160)[2], 0);
+    EXPECT_EQ(PixelAt(150, 40)[0], 255);  // top right: red
+    EXPECT_EQ(PixelAt(150, 40)[2], 0);
+    EXPECT_EQ(PixelAt(150, 160)[2], 255);  // bottom right: blue
+    EXPECT_EQ(PixelAt(150, 160)[0], 0);
+    EXPECT_EQ(PixelAt(50, 40)[0], 0);  // left half masked away
+    EXPECT_EQ(PixelAt(50, 160)[2], 0);
 }

@@ -27,7 +27,6 @@ float Area(const std::vector<Vec3>& p) {
 
 TEST(Rectangle, OutlineParametersInOrderThenOneDrawOfTheMesh) {
     ShapeEngine e(1920, 1080);
-    e.ctx.logParams = true;
     GFX::DrawRectangle({-0.5f, -0.25f, 1.0f, 0.5f}, kBlue);
     EXPECT_EQ(e.ParamOrder(GFX::RectangleMaterial),
               (std::vector<std::string>{"X", "Y", "Width", "Height", "Color", "AliasDistance", "Aspect"}));
@@ -81,7 +80,6 @@ TEST(RectangleArc, WidthAndHeightAreTheDistancesBetweenCornerCentres) {
     };
     for (const Case& k : cases) {
         ShapeEngine e;
-        e.ctx.logParams = true;
         GFX::DrawRectangleArc(k.rect, kBlue, k.arc);
         EXPECT_EQ(e.ParamOrder(GFX::RectangleArcMaterial),
                   (std::vector<std::string>{"X", "Y", "Width", "Height", "Arc", "Color", "AliasDistance",
@@ -150,7 +148,6 @@ TEST(RectangleArc, EveryLoopHasFiveStraightSegmentsBetweenTheCorners) {
 
 TEST(RectangleFill, DrawsItsQuadThenExactlyOneOutline) {
     ShapeEngine e;
-    e.ctx.logParams = true;
     const Rect r{-0.4f, -0.3f, 0.8f, 0.5f};
     GFX::DrawRectangleFill(r, kBlue);
     EXPECT_EQ(e.ParamOrder(GFX::Material), (std::vector<std::string>{"Aspect"}));
@@ -187,7 +184,6 @@ TEST(RectangleArcFill, BandsAndFansCoverTheRoundedRectangleOnce) {
     const Case cases[] = {{{-0.5f, -0.25f, 1.0f, 0.5f}, 0.1f}, {{0.2f, 0.1f, 0.3f, 0.6f}, 0.0f}};
     for (const Case& k : cases) {
         ShapeEngine e;
-        e.ctx.logParams = true;
         GFX::DrawRectangleArcFill(k.rect, kBlue, k.arc);
         EXPECT_EQ(e.ParamOrder(GFX::Material), (std::vector<std::string>{"Aspect"}));  // no outline
         const DrawList& dl = e.ctx.drawList;
@@ -260,10 +256,10 @@ TEST(RectangleFill, StaysUnrotatedAfterASliceFillLeftAMatrix) {
     ShapeEngine e;
     const Mat4 turn = Mat4::Scale(-1, 1, 1);
     GFX::DrawCircleSliceFill({0.2f, 0.3f, 0}, kBlue, 0, 0.5f, 0.1f, 0.2f, turn);
-    e.ctx.logParams = true;
+    e.draws.params.clear();
     GFX::DrawRectangleFill({0, 0, 0.5f, 0.5f}, kBlue);
     GFX::DrawRectangleArcFill({0, 0, 0.5f, 0.5f}, kBlue, 0.1f);
-    for (const auto& p : e.ctx.paramLog) EXPECT_NE(engine::ParamName(p.value.id), "RotationMatrix");
+    for (const auto& p : e.draws.params) EXPECT_NE(engine::ParamName(p.value.id), "RotationMatrix");
 
     const DrawList& dl = e.ctx.drawList;
     int fills = 0;

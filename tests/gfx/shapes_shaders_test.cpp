@@ -11,7 +11,6 @@
 using namespace engine;
 using Ostra::GFX;
 
-using shapes_test::GlslType;
 using shapes_test::SourceShader;
 
 TEST(ShapeShaders, DeclareEveryParameterTheirShapeSets) {
@@ -38,6 +37,7 @@ TEST(ShapeShaders, DeclareEveryParameterTheirShapeSets) {
          [] { return (const Material*)Current().graphics.ActivePass(); }},
     };
     for (const Case& k : cases) {
+        SCOPED_TRACE(k.path);
         shapes_test::ShapeEngine e;
         Zuvor::UI::ResetSlots();
         e.ctx.resources.Provide("UI/Shader/MaskShader", std::make_shared<Shader>());
@@ -47,19 +47,10 @@ TEST(ShapeShaders, DeclareEveryParameterTheirShapeSets) {
         EXPECT_EQ(source.find("#version"), std::string::npos) << k.path;  // the renderer adds it
         EXPECT_TRUE(shader->blend) << k.path;  // the soft edges rely on blending
 
-        e.ctx.logParams = true;
         k.draw();
         const Material* m = k.material();
         ASSERT_NE(m, nullptr) << k.path;
-        int checked = 0;
-        for (const ParamSet& p : e.ctx.paramLog) {
-            if (p.material != m) continue;
-            const std::string decl =
-                std::string("uniform ") + GlslType(p.value.type) + " " + std::string(ParamName(p.value.id)) + ";";
-            EXPECT_NE(source.find(decl), std::string::npos) << k.path << " lacks " << decl;
-            ++checked;
-        }
-        EXPECT_GT(checked, 0) << k.path;
+        shapes_test::ExpectEveryParameterDeclared(e, m, source);
         Zuvor::UI::ResetSlots();
     }
 }

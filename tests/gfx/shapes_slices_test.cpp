@@ -22,7 +22,6 @@ void ExpectNear(Vec3 got, float x, float y, float tolerance = 1e-6f) {
 
 TEST(CircleSlice, ArcsSetTheirParametersInOrderAndShareOneMesh) {
     ShapeEngine e(1920, 1080);
-    e.ctx.logParams = true;
     GFX::DrawCircleSlice({0.1f, 0.2f, 0.3f}, kRed, 0.1f, 0.4f, 0.25f, 0.5f);
 
     const std::vector<std::string> arc = {"Size",     "SliceStart",    "SliceEnd", "Color",
@@ -122,7 +121,6 @@ TEST(CircleSlice, MeshIsTheCircleOutlineWithEachSegmentsTurnInV) {
 
 TEST(CircleSliceFill, SixtyFourQuadsCoverTheSliceUpToItsLastEdge) {
     ShapeEngine e;
-    e.ctx.logParams = true;
     GFX::DrawCircleSliceFill({0, 0, 0}, kRed, 0.0f, 0.25f, 0.5f, 1.0f);
     EXPECT_EQ(e.ParamOrder(GFX::Material), (std::vector<std::string>{"Aspect", "RotationMatrix"}));
 
@@ -227,7 +225,6 @@ TEST(CircleSliceFill, VerticesAskForTheMatrixAboutTheSliceCentre) {
 
 TEST(Rotator, ParametersInOrderThenOneDrawOfTheMesh) {
     ShapeEngine e(1000, 2000);
-    e.ctx.logParams = true;
     const Mat4 spin = Mat4::Scale(0, 1, 1);
     GFX::DrawRotator({0.1f, -0.1f, 0}, kRed, 0.3f, 0.4f, spin);
     GFX::DrawRotator({0.1f, -0.1f, 0}, kRed, 0.3f, 0.4f);
@@ -315,12 +312,12 @@ TEST(Shapes, FirstCallMakesMaterialAndMeshLaterCallsNeither) {
     for (const Case& k : cases) {
         ShapeEngine e;
         k.draw();
-        EXPECT_EQ(e.ctx.materialsCreated, k.materials) << k.name;
-        EXPECT_EQ(e.ctx.meshesCreated, k.meshes) << k.name;
+        EXPECT_EQ(e.draws.materials, k.materials) << k.name;
+        EXPECT_EQ(e.draws.meshes, k.meshes) << k.name;
         const size_t commands = e.ctx.drawList.commands.size();
         k.draw();
-        EXPECT_EQ(e.ctx.materialsCreated, k.materials) << k.name;
-        EXPECT_EQ(e.ctx.meshesCreated, k.meshes) << k.name;
+        EXPECT_EQ(e.draws.materials, k.materials) << k.name;
+        EXPECT_EQ(e.draws.meshes, k.meshes) << k.name;
         EXPECT_EQ(e.ctx.drawList.commands.size(), 2 * commands) << k.name;
     }
 }

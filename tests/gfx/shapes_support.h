@@ -1,6 +1,7 @@
 // Shared by the shape tests: a headless engine whose resource store holds an empty
 // stand-in for every shape shader (so each draw names the shader it used), with the
-// renderer's slots emptied, plus readers for the parameter log and the draw list.
+// renderer's slots emptied and a recorder of what its drawing makes and sets, plus
+// readers for the draw list.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "gfx/gfx.h"
+#include "support/draw_recorder.h"
 #include "support/fixture.h"
 
 namespace shapes_test {
@@ -28,23 +30,9 @@ struct ShapeEngine : testing_support::Engine {
     }
     ~ShapeEngine() { Ostra::GFX::ResetSlots(); }
 
-    const engine::Shader* ShaderAt(const char* path) { return ctx.resources.LoadShader(path).get(); }
-
-    // The draw commands made with the shader of `path`, in order.
-    std::vector<const engine::DrawCommand*> DrawsWith(const char* path) {
-        std::vector<const engine::DrawCommand*> out;
-        const engine::Shader* s = ShaderAt(path);
-        for (const auto& c : ctx.drawList.commands)
-            if (c.shader == s) out.push_back(&c);
-        return out;
-    }
-
     // The names of the parameters set on `material`, in the order of setting.
     std::vector<std::string> ParamOrder(const engine::MaterialHandle& material) const {
-        std::vector<std::string> out;
-        for (const auto& p : ctx.paramLog)
-            if (p.material == material.get()) out.emplace_back(engine::ParamName(p.value.id));
-        return out;
+        return draws.ParamOrder(material.get());
     }
 
     float Float(const engine::DrawCommand& c, std::string_view name) const {
@@ -61,6 +49,8 @@ struct ShapeEngine : testing_support::Engine {
     const engine::ImmediateVertex& VertexOf(const engine::DrawCommand& c, int i) const {
         return ctx.drawList.immediateVertices[c.first + i];
     }
+
+    testing_support::DrawRecorder draws{ctx};
 };
 
 inline std::vector<std::string> Repeat(std::vector<std::string> names, int times) {
@@ -86,6 +76,21 @@ inline const char* GlslType(engine::ParamType t) {
         case engine::ParamType::Texture: return "sampler2D";
     }
     return "?";
+}
+
+// Every parameter that the recorded draws set on `material` is declared in `source` as a
+// uniform of the matching type, and there was at least one.
+inline void ExpectEveryParameterDeclared(const ShapeEngine& e, const engine::Material* material,
+                                         const std::string& source) {
+    int checked = 0;
+    for (const auto& p : e.draws.params) {
+        if (p.material != material) continue;
+        const std::string decl =
+            std::string("uniform ") + GlslType(p.value.type) + " " + std::string(engine::ParamName(p.value.id)) + ";";
+        EXPECT_NE(source.find(decl), std::string::npos) << "lacks " << decl;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 }  // namespace shapes_test

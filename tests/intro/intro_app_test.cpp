@@ -108,19 +108,13 @@ class IntroProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!HaveAssets()) GTEST_SKIP() << "no generated assets";
-        dir_ = fs::temp_directory_path() / ("tonvale-intro-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
     }
     int Run(const std::vector<std::string>& args) {
         std::vector<std::string> all = {"--headless", "--assets", TONVALE_BUILD_ASSET_DIR};
         all.insert(all.end(), args.begin(), args.end());
         return testing_support::RunProgram(all, Path("stdout"), Path("stderr"));
     }
-    std::string Path(const char* name) const { return (dir_ / name).string(); }
+    std::string Path(const char* name) const { return dir_.Path(name); }
     TextureHandle Png(const char* name) const {
         std::vector<uint8_t> bytes;
         EXPECT_TRUE(ReadFile(Path(name), bytes)) << name;
@@ -130,7 +124,7 @@ protected:
     static const uint8_t* At(const TextureHandle& t, int x, int y) {
         return &t->rgba[((size_t)(t->height - 1 - y) * t->width + x) * 4];
     }
-    fs::path dir_;
+    testing_support::TempDir dir_;
 };
 
 // 280 x 200 pixels: shape space has 100 pixels a unit, the disc's centre (0, 0.095) is

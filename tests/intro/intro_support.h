@@ -73,7 +73,6 @@ struct IntroEngine : testing_support::Engine {
 
     Zuvor::IntroProbe Probe() { return {*intro}; }
     bool InIntro() { return ctx.ActiveScene()->Name() == "Intro Scene"; }
-    const engine::Shader* ShaderAt(const char* path) { return ctx.resources.LoadShader(path).get(); }
 
     // Runs the creation step without a frame.
     void Create() { Scene().StartPending(); }
@@ -88,13 +87,6 @@ struct IntroEngine : testing_support::Engine {
         return ctx.drawList;
     }
 
-    std::vector<const engine::DrawCommand*> DrawsWith(const char* path) {
-        std::vector<const engine::DrawCommand*> out;
-        const engine::Shader* s = ShaderAt(path);
-        for (const auto& c : ctx.drawList.commands)
-            if (c.shader == s) out.push_back(&c);
-        return out;
-    }
     // The disc size of the last repaint: the "Size" of its fill.
     float DiscSize() {
         auto fills = DrawsWith("Gfx/Shader/CircleFillShader");

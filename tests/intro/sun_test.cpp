@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "intro/intro_support.h"
+#include "support/draw_recorder.h"
 
 using namespace engine;
 using intro_test::IntroEngine;
@@ -67,11 +68,11 @@ TEST(SunMesh, RebuildClearsAndReusesTheSameMesh) {
     auto p = e.Probe();
     const Mesh* first = p.SunMesh().get();
     const uint32_t version = first->version;
-    const int made = e.ctx.meshesCreated;
+    testing_support::DrawRecorder recorder(e.ctx);
     e.intro->SunCount = 3;
     p.CreateSunMesh();
     EXPECT_EQ(p.SunMesh().get(), first);
-    EXPECT_EQ(e.ctx.meshesCreated, made);
+    EXPECT_EQ(recorder.meshes, 0);
     EXPECT_GT(first->version, version);  // the renderer uploads it again
     ASSERT_EQ(first->positions.size(), 9u);
     EXPECT_EQ(first->vertexColors.size(), 9u);
@@ -85,13 +86,10 @@ TEST(SunMesh, DrawsWithItsCentreInWhiteButNotInTheIntrosPasses) {
     EXPECT_TRUE(e.DrawsWith("Intro/Shader/SunShader").empty());
 
     e.ctx.drawList.Clear();
-    e.ctx.logParams = true;
+    testing_support::DrawRecorder recorder(e.ctx);
     auto p = e.Probe();
     p.RenderSunMesh();
-    std::vector<std::string> order;
-    for (const auto& s : e.ctx.paramLog)
-        if (s.material == p.SunMaterial().get()) order.emplace_back(ParamName(s.value.id));
-    EXPECT_EQ(order, (std::vector<std::string>{"Center", "Color"}));
+    EXPECT_EQ(recorder.ParamOrder(p.SunMaterial().get()), (std::vector<std::string>{"Center", "Color"}));
     auto draws = e.DrawsWith("Intro/Shader/SunShader");
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0]->type, CommandType::MeshDraw);

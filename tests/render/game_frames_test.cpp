@@ -10,9 +10,10 @@
 #include "app/scenes.h"
 #include "assets/asset_files.h"
 #include "engine/context.h"
+#include "engine/platform/platform.h"
 #include "engine/runtime.h"
 #include "sheetmusic/sheetmusic.h"
-#include "support/gpu.h"
+#include "support/gpu_suite.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -21,16 +22,12 @@ namespace {
 
 constexpr int kW = 320, kH = 200;
 
-class GameFrames : public ::testing::Test {
+class GameFrames : public testing_support::GpuSuite<kW, kH> {
 protected:
-    static void SetUpTestSuite() { renderer_ = gpu_.Open(kW, kH); }
-    static void TearDownTestSuite() {
-        gpu_.Close();
-        renderer_ = nullptr;
-    }
     void SetUp() override {
         if (!fs::is_directory(TONVALE_BUILD_ASSET_DIR)) GTEST_SKIP() << "no generated assets";
-        ASSERT_NE(renderer_, nullptr) << gpu_.Error();
+        GpuSuite::SetUp();
+        if (HasFatalFailure()) return;
         ctx_ = std::make_unique<Context>();
         ctx_->screenWidth = kW;
         ctx_->screenHeight = kH;
@@ -49,14 +46,9 @@ protected:
     }
     Tonvale::SHEETMUSIC& Sheet() { return *ctx_->ActiveScene()->Find("SheetMusic")->GetComponent<Tonvale::SHEETMUSIC>(); }
 
-    static testing_support::OffscreenGpu gpu_;
-    static GlRenderer* renderer_;
     std::unique_ptr<Context> ctx_;
     size_t prepared_ = 0;
 };
-
-testing_support::OffscreenGpu GameFrames::gpu_;
-GlRenderer* GameFrames::renderer_ = nullptr;
 
 TEST_F(GameFrames, ASceneAtRestIsNotDrawnAgainUntilSomethingChanges) {
     EXPECT_TRUE(Frame());
@@ -98,7 +90,9 @@ TEST(RedLine, NoFeltRowShowsBelowItOverTheKeysAtAnyHeight) {
             Context ctx;
             app::RegisterScenes(ctx);
             ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
+            const auto headless = CreateHeadlessPlatform();
             RunConfig config;
+            config.platform = headless.get();
             config.width = 1600, config.height = height;
             config.frames = 2;
             config.startScene = app::kGameScene;

@@ -9,11 +9,13 @@
 #include <memory>
 
 #include <stb_image_write.h>
-#include <unistd.h>
 
 #include "engine/context.h"
-#include "support/gpu.h"
+#include "support/files.h"
+#include "support/gpu_suite.h"
+#include "support/warnings.h"
 #include "engine/render/gl_renderer.h"
+#include "engine/render/vertex_colour_stage.h"
 
 using namespace engine;
 
@@ -25,19 +27,11 @@ struct Pixel {
     int r, g, b, a;
 };
 
-// One offscreen context for the whole suite: making a context is the slow part.
-class GlRendererTest : public ::testing::Test {
+class GlRendererTest : public testing_support::GpuSuite<kW, kH> {
 protected:
-    static void SetUpTestSuite() {
-        renderer_ = gpu_.Open(kW, kH);
-        setupError_ = gpu_.Error();
-    }
-    static void TearDownTestSuite() {
-        gpu_.Close();
-        renderer_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(setupError_.empty()) << setupError_;
+        GpuSuite::SetUp();
+        if (HasFatalFailure()) return;
         ctx_ = std::make_unique<Context>();
         ctx_->screenWidth = kW;
         ctx_->screenHeight = kH;
@@ -46,15 +40,15 @@ protected:
     }
     void TearDown() override { SetCurrent(nullptr); }
 
-    // Renders what the context recorded (outside a GUI pass every draw records).
-    void Render() {
-        renderer_->Render(ctx_->drawList);
-        renderer_->ReadScreen(pixels_);
+    // Renders what the context recorded (outside a GUI pass every draw records); `whole`
+    // draws everything, in one pass, even where the last frame's pixels could stay.
+    void Render(bool whole = false) {
+        RenderAndRead(ctx_->drawList, whole);
         ctx_->drawList.Clear();
     }
     // x, y from the top-left.
     Pixel At(int x, int y) const {
-        const uint8_t* p = &pixels_[((size_t)y * kW + x) * 4];
+        const uint8_t* p = PixelAt(x, y);
         return {p[0], p[1], p[2], p[3]};
     }
     static void Expect(Pixel p, int r, int g, int b, const char* where) {
@@ -78,15 +72,7 @@ protected:
     }
 
     static ShaderHandle ColorShader(bool blend) {
-        auto s = ParseShader(std::string(blend ? "" : "// @blend off\n") + R"(// @vertex
-in vec3 a_Position;
-in vec4 a_Color;
-uniform mat4 u_ModelView;
-uniform mat4 u_Projection;
-uniform mat4 u_Model;
-out vec4 v_Color;
-void main() { v_Color = a_Color; gl_Position = u_Projection * u_ModelView * u_Model * vec4(a_Position, 1.0); }
-// @fragment
+        auto s = ParseShader(std::string(blend ? "" : "// @blend off\n") + "// @vertex\n" + kVertexColourStage + R"(// @fragment
 in vec4 v_Color;
 uniform vec4 Color;
 out vec4 o_Color;
@@ -107,21 +93,8 @@ void main() { o_Color = v_Color * Color; }
         g.End();
     }
 
-    static testing_support::OffscreenGpu gpu_;
-    static GlRenderer* renderer_;
-    static std::string setupError_;
     std::unique_ptr<Context> ctx_;
-    std::vector<uint8_t> pixels_;
 };
-
-testing_support::OffscreenGpu GlRendererTest::gpu_;
-GlRenderer* GlRendererTest::renderer_ = nullptr;
-std::string GlRendererTest::setupError_;
-
-std::string Slurp(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 const Pixel kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
 
@@ -155,6 +128,38 @@ TEST_F(GlRendererTest, TintMultipliesTextureColourAndAlpha) {
     Expect(At(31, 15), 255, 255, 255, "inside, bottom-right texel");
     Expect(At(15, 8), 0, 0, 0, "left of it");
     Expect(At(16, 16), 0, 0, 0, "below it");
+}
+
+// A picture that says it is opaque, under an opaque tint, is written without blending:
+// given one that lies (its texel is half transparent), its colour replaces the red below
+// instead of mixing with it. Any other tint, picture or setting blends.
+TEST_F(GlRendererTest, OpaquePicturesUnderAnOpaqueTintDrawWithoutBlending) {
+    struct Case {
+        const char* name;
+        bool saysOpaque;
+        float tintAlpha;
+        bool opaqueDraws;
+        int red;  // what is left of the red below
+    } cases[] = {
+        {"opaque", true, 1.0f, true, 0},
+        {"tint below 1", true, 0.999f, true, 127},
+        {"a picture with alpha", false, 1.0f, true, 127},
+        {"opaque draws off", true, 1.0f, false, 127},
+    };
+    for (const Case& c : cases) {
+        auto lie = Texels(1, 1, {{0, 255, 0, 128}});
+        lie->opaque = c.saysOpaque;
+        renderer_->SetOpaqueDraws(c.opaqueDraws);
+        ctx_->gui.color = {1, 0, 0, 1};
+        ctx_->gui.DrawTexture(Rect{0, 0, kW, kH}, ctx_->gui.PlainWhite());
+        ctx_->gui.color = {1, 1, 1, c.tintAlpha};
+        ctx_->gui.DrawTexture(Rect{8, 8, 16, 16}, lie);
+        Render();
+        EXPECT_NEAR(At(16, 16).r, c.red, 1) << c.name;
+        EXPECT_EQ(At(2, 2).r, 255) << c.name << ": the red around it";
+    }
+    renderer_->SetOpaqueDraws(true);
+    ctx_->gui.color = {1, 1, 1, 1};
 }
 
 TEST_F(GlRendererTest, TexCoordRectanglesStartBottomLeftAndRepeat) {
@@ -267,9 +272,9 @@ TEST_F(GlRendererTest, ConsecutiveGuiDrawsOnOnePictureArrayShareADrawCall) {
         EXPECT_EQ(renderer_->Stats().guiDraws, 200);
         // Batching and packing change the number of calls, never the picture.
         if (reference[c.runs].empty())
-            reference[c.runs] = pixels_;
+            reference[c.runs] = pixels;
         else
-            EXPECT_EQ(pixels_, reference[c.runs]) << c.prepared << c.runs << c.batching;
+            EXPECT_EQ(pixels, reference[c.runs]) << c.prepared << c.runs << c.batching;
     }
     // A draw of another kind in between ends the batch.
     renderer_->SetBatching(true);
@@ -470,7 +475,7 @@ TEST_F(GlRendererTest, PicturesSharingAnArrayKeepEachLevelToThemselves) {
             // beside the picture's edge.
             ctx_->gui.DrawTexture(Rect{0.25f, 0.25f, w, h}, c.t);
             ctx_->gui.DrawTexture(Rect{32, 32, w, h}, c.t == first ? second : first);
-            Render();
+            Render(true);
             EXPECT_EQ(renderer_->DrawCalls(), 1) << "both pictures in one array";
             const std::string where = (c.t == first ? "first, level " : "second, level ") + std::to_string(k);
             const Pixel want = c.colours[k];
@@ -498,14 +503,9 @@ class DeferredPictures : public GlRendererTest {
 protected:
     void SetUp() override {
         GlRendererTest::SetUp();
-        root_ = std::filesystem::temp_directory_path() / ("tonvale-deferred-" + std::to_string(getpid()));
-        std::filesystem::create_directories(root_);
-        ctx_->resources.SetRoot(root_.string());
+        if (HasFatalFailure()) return;
+        ctx_->resources.SetRoot(root_.Dir().string());
         ctx_->resources.deferTextureDecoding = true;
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(root_);
-        GlRendererTest::TearDown();
     }
     // A PNG of w x h in one colour (top half `top` when given), top row first.
     void Write(const std::string& name, int w, int h, Pixel c, Pixel top) {
@@ -523,7 +523,8 @@ protected:
             ctx_->resources.DecodeTextures(list, use);
         });
     }
-    std::filesystem::path root_;
+    testing_support::TempDir root_;
+    testing_support::Warnings warnings_;
 };
 
 TEST_F(DeferredPictures, AreReadAtLoadAndDecodedAsTheyGoUpWithTheirChains) {
@@ -531,7 +532,7 @@ TEST_F(DeferredPictures, AreReadAtLoadAndDecodedAsTheyGoUpWithTheirChains) {
         ctx_ = std::make_unique<Context>();
         ctx_->screenWidth = kW, ctx_->screenHeight = kH;
         SetCurrent(ctx_.get());
-        ctx_->resources.SetRoot(root_.string());
+        ctx_->resources.SetRoot(root_.Dir().string());
         ctx_->resources.deferTextureDecoding = true;
         ctx_->resources.decodeThreads = threads;
         // Level 0 red below and blue above; its chain green, then down to 1 x 1 white.
@@ -558,7 +559,7 @@ TEST_F(DeferredPictures, AreReadAtLoadAndDecodedAsTheyGoUpWithTheirChains) {
         Expect(At(16, 29), 255, 0, 0, (where + ", bottom of level 0").c_str());
         Expect(At(48, 8), 0, 255, 0, (where + ", level 1").c_str());
         for (int i = 0; i < 6; ++i) EXPECT_NEAR(At(i * 8 + 4, 52).r, i * 40, 1) << where << ", picture " << i;
-        EXPECT_TRUE(ctx_->resources.warnings.empty());
+        EXPECT_TRUE(warnings_.messages.empty());
     }
 }
 
@@ -566,7 +567,7 @@ TEST_F(DeferredPictures, AFileThatOnlyLooksRightIsLeftEmptyAndDrawnWhite) {
     Write("Good", 16, 16, kRed, kRed);
     // A truncated PNG: its header names a size, its pixels are gone.
     Write("Broken", 16, 16, kGreen, kGreen);
-    std::string bytes = Slurp(root_ / "Broken.png");
+    std::string bytes = testing_support::Slurp(root_ / "Broken.png");
     std::ofstream(root_ / "Broken.png", std::ios::binary) << bytes.substr(0, 40);
     // A chain level of the wrong size is refused at load, as without deferral.
     Write("Good@1", 4, 4, kGreen, kGreen);
@@ -580,7 +581,7 @@ TEST_F(DeferredPictures, AFileThatOnlyLooksRightIsLeftEmptyAndDrawnWhite) {
     Render();
     Expect(At(8, 8), 255, 0, 0, "the good picture");
     Expect(At(24, 8), 255, 255, 255, "the broken one");
-    ASSERT_EQ(ctx_->resources.warnings.size(), 2u);
+    ASSERT_EQ(warnings_.messages.size(), 2u);
 }
 
 TEST_F(GlRendererTest, AnOpaquePlainWhiteBackgroundIsAClearOfTheSameBytes) {
@@ -607,9 +608,9 @@ TEST_F(GlRendererTest, AnOpaquePlainWhiteBackgroundIsAClearOfTheSameBytes) {
             Render();
             EXPECT_EQ(renderer_->Stats().clears, 1 + (plain ? c.clears : 0)) << plain;
             if (plain)
-                EXPECT_EQ(pixels_, drawn) << "tint " << c.tint.r << ", " << c.tint.a;
+                EXPECT_EQ(pixels, drawn) << "tint " << c.tint.r << ", " << c.tint.a;
             else
-                drawn = pixels_;
+                drawn = pixels;
         }
     }
     ctx_->gui.color = {1, 1, 1, 1};

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "instrument/instrument.h"
 #include "support/program.h"
@@ -53,16 +52,13 @@ TEST(ProgramMemory, AnIntroOfSixHundredFramesPeaksWithinTwentyMegabytesOfOneOfSi
 TEST(ProgramMemory, AGameSceneWithSeventeenVoicesStaysUnderItsBound) {
     if (kSanitized) GTEST_SKIP() << "memory figures are the release build's";
     if (!HaveAssets()) GTEST_SKIP() << "no generated assets";
-    const fs::path script = fs::temp_directory_path() / ("tonvale-memory-" + std::to_string(getpid()) + ".txt");
+    const testing_support::TempDir dir;
+    const fs::path script = dir / "script.txt", trace = dir / "trace.jsonl";
     testing_support::WriteSeventeenVoices(script);
-    const fs::path trace = script.string() + ".jsonl";
     const long peak = PeakKb({"--scene", "Game Scene", "--frames", "120", "--script", script.string(), "--trace", trace.string()});
     int starts = 0;
     std::ifstream lines(trace);
     for (std::string line; std::getline(lines, line);) starts += line.find("\"voice_start\"") != std::string::npos;
-    lines.close();
-    fs::remove(script);
-    fs::remove(trace);
     ASSERT_GT(peak, 0);
     ASSERT_EQ(starts, 17);
     // The clips are 46 MB of 16-bit PCM and the driver with its compiler, the surface and

@@ -23,6 +23,7 @@
 #include "support/gpu.h"
 #include "support/media_files.h"
 #include "support/scripted_window.h"
+#include "support/warnings.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -158,6 +159,7 @@ TEST_F(PictureLevelsOnTheGpu, APictureFromACoarserLevelDrawsAsWithEveryLevelWher
 }
 
 TEST_F(PictureLevelsOnTheGpu, AGrowingSurfaceDrawsTheLoadedPicturesUntilTheFinerOnesAreUp) {
+    testing_support::Warnings warnings;
     // What each picture looks like loaded whole, drawn at its size.
     auto drawAll = [](Context& ctx, const std::vector<TextureHandle>& pictures) {
         ctx.gui.DrawTexture(Rect{0, 0, 48, 32}, pictures[0]);
@@ -198,7 +200,7 @@ TEST_F(PictureLevelsOnTheGpu, AGrowingSurfaceDrawsTheLoadedPicturesUntilTheFiner
     EXPECT_FALSE(ctx->resources.PicturesGrowing());
     drawAll(*ctx, pictures);
     EXPECT_EQ(MaxDifference(Shot(*ctx), whole), 0);
-    EXPECT_TRUE(ctx->resources.warnings.empty());
+    EXPECT_TRUE(warnings.messages.empty());
 }
 
 // A window that is small for its first polls and then as large as the pictures are made for.
@@ -214,12 +216,12 @@ public:
 
 TEST(PictureLevelsInTheRunLoop, AWindowThatGrowsBringsTheGamesPicturesUpToItsSize) {
     if (!fs::exists(fs::path(TONVALE_BUILD_ASSET_DIR) / "Image/Keyboard/Key0@1.png")) GTEST_SKIP() << "no generated assets";
+    testing_support::Warnings warnings;
     GrowingWindow window;
     Context ctx;
     app::RegisterScenes(ctx);
     ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
     RunConfig config;
-    config.headless = false;
     config.width = 320, config.height = 200;
     config.frames = 5000;
     config.startScene = app::kGameScene;
@@ -245,7 +247,7 @@ TEST(PictureLevelsInTheRunLoop, AWindowThatGrowsBringsTheGamesPicturesUpToItsSiz
         EXPECT_EQ(t->firstLevel, 0) << t->path;
         EXPECT_TRUE(t->pendingFiles.empty()) << t->path;
     }
-    EXPECT_TRUE(ctx.resources.warnings.empty());
+    EXPECT_TRUE(warnings.messages.empty());
 }
 
 }  // namespace

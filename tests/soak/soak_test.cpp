@@ -1,12 +1,15 @@
 // A long random session on the real game scene, as a restless player would give it:
 // taps, held notes, glissandi, chords of several fingers, and scrolling and zooming
 // with the lock. Whatever happens, the voice pool stays bounded, every voice ends,
-// every key comes back to rest, and resident memory stays flat. TONVALE_SOAK_FRAMES
+// every key comes back to rest, and resident memory stays flat. The same session on a
+// window whose touch screen loses some of the fingers' releases and whose sound device
+// is lost half way still plays to its end, with one consumer of the mixer. TONVALE_SOAK_FRAMES
 // sets the length (default 20000 frames).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <random>
 #include <string>
@@ -16,8 +19,11 @@
 
 #include "app/scenes.h"
 #include "assets/asset_files.h"
+#include "engine/platform/platform.h"
 #include "engine/runtime.h"
 #include "keyboard/keyboard.h"
+#include "support/scripted_window.h"
+#include "support/warnings.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -109,12 +115,26 @@ private:
     int next_ = 0;
 };
 
+int SessionFrames() {
+    const char* env = std::getenv("TONVALE_SOAK_FRAMES");
+    return env ? std::atoi(env) : 20000;
+}
+
+// Keys down or not yet back at rest.
+int KeysNotAtRest(const Tonvale::KEYBOARD& k) {
+    int n = 0;
+    for (bool d : k.WhiteKeyIsDown) n += d;
+    for (bool d : k.BlackKeyIsDown) n += d;
+    for (float p : k.WhiteKeyPosition) n += p != 0;
+    for (float p : k.BlackKeyPosition) n += p != 0;
+    return n;
+}
+
 }  // namespace
 
 TEST(Soak, ARandomSessionEndsWithEveryVoiceGoneEveryKeyUpAndMemoryFlat) {
     if (!fs::is_directory(TONVALE_BUILD_ASSET_DIR)) GTEST_SKIP() << "no generated assets";
-    const char* env = std::getenv("TONVALE_SOAK_FRAMES");
-    const int frames = env ? std::atoi(env) : 20000;
+    const int frames = SessionFrames();
     const fs::path dir = fs::path(testing::TempDir()) / ("tonvale-soak-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const std::string endShot = (dir / "end.png").string(), freshShot = (dir / "fresh.png").string();
@@ -128,7 +148,9 @@ TEST(Soak, ARandomSessionEndsWithEveryVoiceGoneEveryKeyUpAndMemoryFlat) {
         Context ctx;
         app::RegisterScenes(ctx);
         ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
+        const auto headless = CreateHeadlessPlatform();
         RunConfig config;
+        config.platform = headless.get();
         config.width = kWidth, config.height = kHeight;
         config.frames = frames + kSettleFrames + 1;
         config.startScene = app::kGameScene;
@@ -141,11 +163,7 @@ TEST(Soak, ARandomSessionEndsWithEveryVoiceGoneEveryKeyUpAndMemoryFlat) {
             if (c.frame == frames) rssLate = ResidentKb();
             if (c.frame == frames + kSettleFrames) {
                 auto& k = *c.ActiveScene()->Find("Keyboard")->GetComponent<Tonvale::KEYBOARD>();
-                keysDown = 0;
-                for (bool d : k.WhiteKeyIsDown) keysDown += d;
-                for (bool d : k.BlackKeyIsDown) keysDown += d;
-                for (float p : k.WhiteKeyPosition) keysDown += p != 0;
-                for (float p : k.BlackKeyPosition) keysDown += p != 0;
+                keysDown = KeysNotAtRest(k);
                 voicesLeft = pool + c.mixer.ActiveVoices();
                 endPositionX = k.KeyPositionX, endZoomX = k.KeyZoomX, endZoomY = k.KeyZoomY;
                 r.screenshot = endShot;
@@ -164,7 +182,9 @@ TEST(Soak, ARandomSessionEndsWithEveryVoiceGoneEveryKeyUpAndMemoryFlat) {
         Context ctx;
         app::RegisterScenes(ctx);
         ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
+        const auto headless = CreateHeadlessPlatform();
         RunConfig config;
+        config.platform = headless.get();
         config.width = kWidth, config.height = kHeight;
         config.frames = 3;
         config.startScene = app::kGameScene;
@@ -187,5 +207,104 @@ TEST(Soak, ARandomSessionEndsWithEveryVoiceGoneEveryKeyUpAndMemoryFlat) {
     for (int y = top; y < kHeight; ++y)
         for (int x = 0; x < kWidth * 4; ++x) differing += end.rgba[(size_t)y * kWidth * 4 + x] != fresh.rgba[(size_t)y * kWidth * 4 + x];
     EXPECT_EQ(differing, 0);
+    fs::remove_all(dir);
+}
+
+TEST(Soak, LostFingerReleasesAndALostSoundDeviceLockNothingOut) {
+    if (!fs::is_directory(TONVALE_BUILD_ASSET_DIR)) GTEST_SKIP() << "no generated assets";
+    const int frames = SessionFrames();
+    const fs::path dir = fs::path(testing::TempDir()) / ("tonvale-soak-lost-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string trace = (dir / "trace.jsonl").string();
+
+    // The player's session as a touch screen reports it: each finger touch with an id of
+    // its own, as platforms number them, and one release in five lost. The window is let
+    // go of at the end (the user switches away), which frees what the lost releases held.
+    testing_support::ScriptedWindow window;
+    std::vector<int> downs(frames + 1, 0);  // presses reported in each frame
+    {
+        Player player(20261225);
+        std::mt19937 rng(99);
+        std::map<int, uint64_t> touch;  // the player's finger to its current platform id
+        uint64_t nextTouch = 0x9E3779B97F4A7C15ull;
+        int lost = 0, lostBeforeLate = 0;
+        std::vector<PointerEvent> events;
+        for (int f = 0; f < frames; ++f) {
+            events.clear();
+            player.Events(f, true, events);
+            for (const PointerEvent& e : events) {
+                downs[f] += e.kind == PointerEvent::Down;
+                if (e.id == 0) {
+                    window.polls[f].push_back(PlatformEvent::Mouse(e.kind, e.x, e.y));
+                    continue;
+                }
+                if (e.kind == PointerEvent::Down) touch[e.id] = nextTouch += 0x100000001ull;
+                if (touch.count(e.id) == 0) continue;
+                const uint64_t id = touch[e.id];
+                if (e.kind == PointerEvent::Up) {
+                    touch.erase(e.id);
+                    if (rng() % 5 == 0) {
+                        ++lost;
+                        continue;
+                    }
+                }
+                window.polls[f].push_back(PlatformEvent::Finger(e.kind, id, e.x, e.y));
+            }
+            if (f == frames * 9 / 10) lostBeforeLate = lost;
+        }
+        ASSERT_GT(lostBeforeLate, Input::kMaxPointers) << "too few lost releases to fill the pointer table";
+        window.polls[frames].push_back(PlatformEvent::Of(PlatformEvent::FocusLost));
+    }
+    window.audioOpens = true;
+    window.loseAudioAt = frames / 2;
+
+    int worstPool = 0, keysDown = -1, voicesLeft = -1, missedPresses = 0;
+    testing_support::Warnings said;
+    {
+        Context ctx;
+        app::RegisterScenes(ctx);
+        ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
+        RunConfig config;
+        config.platform = &window;
+        config.width = kWidth, config.height = kHeight;
+        config.frames = frames + kSettleFrames + 1;
+        config.startScene = app::kGameScene;
+        config.tracePath = trace;
+        config.hook = [&](Context& c, FrameRequests&) {
+            const int pool = c.ActiveScene()->Find("AudioInstances")->ChildCount();
+            worstPool = std::max(worstPool, pool);
+            // Every press of the last frame, the mouse's and every finger's, went down,
+            // however full the pointer table was (no tap of this session is quick enough
+            // to be held over a frame).
+            if (c.frame > 0 && c.frame <= frames) {
+                int pressed = 0;
+                for (const Input::Pointer& p : c.input.Pointers()) pressed += p.pressed;
+                missedPresses += pressed != downs[c.frame - 1];
+            }
+            if (c.frame == frames + kSettleFrames) {
+                keysDown = KeysNotAtRest(*c.ActiveScene()->Find("Keyboard")->GetComponent<Tonvale::KEYBOARD>());
+                voicesLeft = pool + c.mixer.ActiveVoices();
+            }
+        };
+        RunResult result;
+        ASSERT_TRUE(engine::Run(ctx, config, result)) << result.error;
+    }
+    EXPECT_LE(worstPool, 17);
+    EXPECT_EQ(voicesLeft, 0);
+    EXPECT_EQ(keysDown, 0);
+    EXPECT_EQ(missedPresses, 0);
+    EXPECT_EQ(window.audioClosedAt, frames / 2 + 1);
+    EXPECT_EQ(window.PullsAfterLoss(), 0);
+    ASSERT_FALSE(said.messages.empty());
+    EXPECT_NE(said.messages.back().find("lost"), std::string::npos) << said.messages.back();
+
+    // The last tenth of the session, long after the table would have filled with fingers
+    // whose releases never came, still strikes keys.
+    std::ifstream lines(trace);
+    int lateStrikes = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("\"voice_start\"") != std::string::npos && std::atoi(line.c_str() + 10) >= frames * 9 / 10)
+            ++lateStrikes;
+    EXPECT_GT(lateStrikes, frames / 400) << "few keys struck late in the session";
     fs::remove_all(dir);
 }

@@ -63,6 +63,15 @@ public:
     engine::SceneObject* Find(const std::string& name) { return ctx.ActiveScene()->Find(name); }
     // The draw list of the last frame's repaint pass.
     const engine::DrawList& Draws() const { return ctx.drawList; }
+    const engine::Shader* ShaderAt(const char* path) { return ctx.resources.LoadShader(path).get(); }
+    // The draw commands made with the shader of `path`, in order.
+    std::vector<const engine::DrawCommand*> DrawsWith(const char* path) {
+        std::vector<const engine::DrawCommand*> out;
+        const engine::Shader* s = ShaderAt(path);
+        for (const auto& c : ctx.drawList.commands)
+            if (c.shader == s) out.push_back(&c);
+        return out;
+    }
 
     engine::Context ctx;
     std::vector<engine::PointerEvent> events;
@@ -73,6 +82,13 @@ public:
     std::vector<float> audio;  // interleaved stereo, every frame's block when captureAudio
     std::vector<float> block;
 };
+
+// The mixer's next `frames` stereo frames, interleaved, pulled in one call.
+inline std::vector<float> MixFrames(engine::Mixer& mixer, int frames) {
+    std::vector<float> out((size_t)frames * 2);
+    mixer.Mix(out.data(), frames);
+    return out;
+}
 
 // A clip of `frames` stereo frames of a constant level, for voices in logic tests.
 inline engine::AudioClipHandle ConstantClip(int64_t frames, int16_t level = 8000, int rate = 48000) {

@@ -1,9 +1,8 @@
-// One offscreen GL context and renderer for a test suite (SDL's offscreen driver on
+// One offscreen GL context and renderer for a test suite (the headless backend, on
 // Mesa's software rasteriser). A suite opens it in its set-up and closes it in its
 // tear-down, so that no two contexts ever live at once in the test process.
 #pragma once
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -16,10 +15,9 @@ class OffscreenGpu {
 public:
     // Returns nullptr (and Error() says why) when no context can be made.
     engine::GlRenderer* Open(int width, int height) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
         error_.clear();
-        platform_ = engine::CreatePlatform();
-        if (platform_->Open({true, width, height}, &error_) != engine::Platform::Status::Ok) {
+        platform_ = engine::CreateHeadlessPlatform();
+        if (platform_->Open({width, height}, &error_) != engine::Platform::Status::Ok) {
             error_ = "no offscreen GL context: " + error_;
             return nullptr;
         }
@@ -36,6 +34,8 @@ public:
         platform_.reset();
     }
     const std::string& Error() const { return error_; }
+    // For a further renderer on the same context.
+    bool Gles() const { return platform_ && platform_->IsGles(); }
 
 private:
     std::unique_ptr<engine::Platform> platform_;

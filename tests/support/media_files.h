@@ -48,6 +48,7 @@ inline std::vector<uint8_t> WavFile(int format, int bits, int channels, int rate
 
 // A PNG file from its header fields and its raw scanlines (each row led by its filter
 // byte), compressed with zlib; `extra` chunks (already framed) go before the image data.
+// The header's fields in the file's order: PngHeader{width, height, depth, colour type}.
 struct PngHeader {
     uint32_t width = 1, height = 1;
     int bitDepth = 8, colourType = 6, interlace = 0;
@@ -92,10 +93,7 @@ inline std::vector<uint8_t> RgbaPng(int width, int height, const std::vector<uin
         raw.push_back(0);
         raw.insert(raw.end(), rgba.begin() + (size_t)y * width * 4, rgba.begin() + (size_t)(y + 1) * width * 4);
     }
-    PngHeader h;
-    h.width = (uint32_t)width;
-    h.height = (uint32_t)height;
-    return PngFile(h, raw);
+    return PngFile(PngHeader{(uint32_t)width, (uint32_t)height}, raw);
 }
 
 // Ogg Vorbis from interleaved samples in -1..1, encoded at VBR `quality` (-0.1..1).

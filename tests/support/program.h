@@ -1,5 +1,5 @@
-// Running the built `tonvale` program from a test: shell quoting, the run itself with
-// its output captured in files, and reading files back.
+// Running the built `tonvale` program from a test: shell quoting and the run itself
+// with its output captured in files, which support/files.h (included) reads back.
 #pragma once
 
 #include <errno.h>
@@ -11,19 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace testing_support {
+#include "support/files.h"
 
-inline std::string Slurp(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+namespace testing_support {
 
 // One shell word, whatever it holds.
 inline std::string Quote(const std::string& s) {

@@ -2,6 +2,7 @@
 // quad's corners and texture coordinates on screens of several sizes.
 #include <gtest/gtest.h>
 
+#include "support/draw_recorder.h"
 #include "support/fixture.h"
 #include "ui/ui.h"
 
@@ -68,19 +69,20 @@ TEST(Mask, QuadCornersSpanMinusOneToOneFromTheTopLeft) {
 
 TEST(Mask, MaterialIsMadeOnceAndLaterCallsOnlySetTexturesMatrixAndPass) {
     MaskEngine e(1400, 1000);
+    testing_support::DrawRecorder draws(e.ctx);
     auto a = Resources::CreateTexture(1, 1), b = Resources::CreateTexture(1, 1);
     UI::DrawTextureWithMask({0, 0, 100, 100}, a, b);
-    EXPECT_EQ(e.ctx.materialsCreated, 1);
+    EXPECT_EQ(draws.materials, 1);
 
-    e.ctx.logParams = true;
+    draws.params.clear();
     e.ctx.gui.color = {1, 0, 0, 0.5f};  // the GUI tint plays no part
     UI::DrawTextureWithMask({0, 0, 100, 100}, b, a);
-    EXPECT_EQ(e.ctx.materialsCreated, 1);
-    ASSERT_EQ(e.ctx.paramLog.size(), 3u);
-    EXPECT_EQ(ParamName(e.ctx.paramLog[0].value.id), "SourceTexture");
-    EXPECT_EQ(ParamName(e.ctx.paramLog[1].value.id), "MaskTexture");
-    EXPECT_EQ(ParamName(e.ctx.paramLog[2].value.id), "Matrix");
-    EXPECT_EQ(e.ctx.paramLog[0].material, e.ctx.graphics.ActivePass());
+    EXPECT_EQ(draws.materials, 1);
+    ASSERT_EQ(draws.params.size(), 3u);
+    EXPECT_EQ(ParamName(draws.params[0].value.id), "SourceTexture");
+    EXPECT_EQ(ParamName(draws.params[1].value.id), "MaskTexture");
+    EXPECT_EQ(ParamName(draws.params[2].value.id), "Matrix");
+    EXPECT_EQ(draws.params[0].material, e.ctx.graphics.ActivePass());
 
     // Each draw keeps the textures of its own call.
     const DrawList& dl = e.ctx.drawList;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/fixture.h"
+#include "support/warnings.h"
 #include "ui/ui.h"
 
 using namespace engine;
@@ -153,9 +154,10 @@ TEST(Numbers, BothNormalFormsShareOneStripAndKeepTheTint) {
 
 TEST(Numbers, MissingStripDrawsNothing) {
     testing_support::Engine e(1400, 1000, false);
+    testing_support::Warnings warnings;
     UI::ResetSlots();
     UI::DrawNumberRed(12, kArea);
     EXPECT_TRUE(e.ctx.drawList.commands.empty());
-    EXPECT_EQ(e.ctx.resources.warnings.size(), 1u);
+    EXPECT_EQ(warnings.messages.size(), 1u);
     UI::ResetSlots();
 }

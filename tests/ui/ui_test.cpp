@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "support/expect.h"
 #include "support/fixture.h"
 #include "ui/ui.h"
 
@@ -13,12 +14,7 @@ using Zuvor::UI;
 
 namespace {
 
-void ExpectRect(Rect got, Rect want) {
-    EXPECT_FLOAT_EQ(got.x, want.x);
-    EXPECT_FLOAT_EQ(got.y, want.y);
-    EXPECT_FLOAT_EQ(got.width, want.width);
-    EXPECT_FLOAT_EQ(got.height, want.height);
-}
+using testing_support::ExpectRect;
 
 // Records what ControlTest says in every GUI pass of a frame.
 struct ControlProbe : Component {

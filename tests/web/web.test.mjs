@@ -10,36 +10,12 @@
 //   node --test tests/web/   (after the `web` preset is built; scripts/test.sh web does both)
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { accessSync, constants, mkdirSync, statSync, writeFileSync } from "node:fs";
-import { delimiter, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { serve } from "../../web/serve.mjs";
+import { buildDir, device, kClip, kKeyY, kKeys, launch, open, openIn, sceneLoaded, shotDir, siteDir, tap, touch, waitFor } from "./browser.mjs";
 
-const root = fileURLToPath(new URL("../..", import.meta.url));
-const buildDir = join(root, "build", "web");
-const shotDir = join(buildDir, "screenshots");
-const kClip = "Instrument/Key Seasoned/Keys-Seasoned RodAduza 0";
-const kWait = 60000;  // the longest wait for one event: generous, as SwiftShader is slow
-
-// The browser on the PATH: Playwright's own downloads are not used.
-function findChromium() {
-  for (const dir of (process.env.PATH || "").split(delimiter))
-    for (const name of ["chromium", "chromium-browser"]) {
-      const file = join(dir, name);
-      try {
-        accessSync(file, constants.X_OK);
-        return file;
-      } catch {}
-    }
-  throw new Error("no chromium on the PATH (Debian package chromium)");
-}
-
-// Keys of the game scene by their place on the 1600 x 1000 virtual screen, at rest zoom:
-// C3 spans x 220 to 327; white keys are about 107 units wide; y 850 is their lower part.
-const kKeys = { C3: { x: 273, note: 48 }, E3: { x: 487, note: 52 }, G3: { x: 701, note: 55 } };
 const hz = (note) => 440 * 2 ** ((note - 69) / 12);
-const kKeyY = 850;
 
 const report = { sizes: {}, times: {}, frameRate: {}, latency: {}, memory: {}, screenshots: {} };
 
@@ -48,53 +24,22 @@ const heapMb = (page) => page.evaluate(() => +((globalThis.HEAP8 || Module.HEAP8
 // A phone downloads the whole bundle before it plays.
 const kMaxBundleBytes = 8e6;
 
-// Playwright starts the browser on a fresh profile directory of its own every time.
-// `unpaced`: animation frames as fast as the machine draws them, as on a 120 Hz display.
-// `more`: further flags.
-const launch = (unpaced = false, more = []) =>
-  chromium.launch({
-    executablePath: findChromium(),
-    headless: true,
-    args: [
-      "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run",
-      // Root (as CI runs) has no user namespaces for Chromium's sandbox.
-      ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : []),
-      ...(unpaced ? ["--disable-gpu-vsync", "--disable-frame-rate-limit"] : []),
-      ...more,
-    ],
-  });
-
-// A page of the build in a context of its own size, with its console kept for a failure's
-// message and a DevTools session for touches.
-async function open(browser, url, { width, height, scale = 1, mobile = false }) {
-  const context = await browser.newContext({
-    viewport: { width, height }, deviceScaleFactor: scale, isMobile: mobile, hasTouch: true,
-  });
-  const page = await context.newPage();
-  const log = [];
-  page.on("console", (m) => log.push(m.text()));
-  page.on("pageerror", (e) => log.push("page error: " + e.message));
-  const cdp = await context.newCDPSession(page);
-  await page.goto(url);
-  return { page, cdp, log, context };
+// Counts what the program hands to the browser's decoders (window.handedToBrowser): the
+// pictures it gives createImageBitmap, with its options (the test's own go without), and
+// the clips it gives an offline context.
+function countBrowserDecoders() {
+  const handed = window.handedToBrowser = { pictures: 0, clips: 0 };
+  const picture = window.createImageBitmap;
+  window.createImageBitmap = function (source, options) {
+    if (options && options.premultiplyAlpha === "none") handed.pictures++;
+    return picture.apply(this, arguments);
+  };
+  const clip = OfflineAudioContext.prototype.decodeAudioData;
+  OfflineAudioContext.prototype.decodeAudioData = function () {
+    handed.clips++;
+    return clip.apply(this, arguments);
+  };
 }
-
-// Touches through the DevTools protocol: `points` are [x, y, id] in CSS pixels.
-async function touch(cdp, type, points) {
-  await cdp.send("Input.dispatchTouchEvent", {
-    type,
-    touchPoints: points.map(([x, y, id]) => ({ x, y, id, radiusX: 4, radiusY: 4, force: 1 })),
-  });
-}
-async function tap(cdp, x, y) {
-  await touch(cdp, "touchStart", [[x, y, 1]]);
-  await touch(cdp, "touchEnd", []);
-}
-
-const waitFor = (page, fn, arg) => page.waitForFunction(fn, arg, { timeout: kWait, polling: "raf" });
-const sceneLoaded = (page, name) =>
-  waitFor(page, (n) => Tonvale.trace.some((e) => e.event === "scene" && e.name === n), name);
 
 // Pixels of the page as shown, decoded by the browser: mean luma of a CSS-pixel rectangle.
 async function lumaOf(page, png, rects) {
@@ -150,16 +95,23 @@ const firstSoundAfter = (page, since) =>
   }, since).then((h) => h.jsonValue());
 
 test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, async (t) => {
-  for (const f of ["tonvale.html", "tonvale.js", "tonvale.wasm", "tonvale.data", "tonvale-data.js"])
-    assert.ok(statSync(join(buildDir, f)).size > 0, `build/web/${f} is missing: build the web preset first`);
-  const size = (f) => statSync(join(buildDir, f)).size;
-  report.sizes.programBytes = size("tonvale.html") + size("tonvale.js") + size("tonvale.wasm") + size("tonvale-data.js");
+  // The site's files by their plain names (web/site.mjs writes the table).
+  const { files } = JSON.parse(readFileSync(siteDir + ".json", "utf8"));
+  files["index.html"] = "index.html";
+  for (const f of ["index.html", "tonvale.js", "tonvale.wasm", "tonvale.data", "tonvale-data.js"])
+    assert.ok(statSync(join(siteDir, files[f])).size > 0, `build/web/site/${files[f]} is missing: build the web preset first`);
+  const size = (f) => statSync(join(siteDir, files[f])).size;
+  report.sizes.programBytes = ["index.html", "audio_start.js", "offline.js", "screen.js", "tonvale.js", "tonvale.wasm",
+                               "tonvale-data.js"].reduce((sum, f) => sum + size(f), 0);
   report.sizes.bundleBytes = size("tonvale.data");
   assert.ok(report.sizes.bundleBytes <= kMaxBundleBytes, `the bundle is ${report.sizes.bundleBytes} bytes`);
   mkdirSync(shotDir, { recursive: true });
 
-  const server = await serve(buildDir);
+  const server = await serve(siteDir);
   const url = `http://127.0.0.1:${server.address().port}/`;
+  // The page keeps what the audio played (the samples, a log of every period) only when
+  // asked: the checks of pitches and press to sound read it.
+  const withStats = url + "?audio-stats";
   const browser = await launch();
   t.after(async () => {
     await browser.close();
@@ -168,7 +120,9 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
     console.log("web report:", JSON.stringify(report, null, 2));
   });
 
-  const { page, cdp, log } = await open(browser, url, { width: 1600, height: 1000 });
+  const own = await browser.newContext(device({ width: 1600, height: 1000 }));
+  await own.addInitScript(countBrowserDecoders);
+  const { page, cdp, log } = await openIn(own, withStats);
   const W = 1600, H = 1000;
   const at = (x, y) => [(x / 1600) * W, (y / 1000) * H];
   const failure = () => "\npage console:\n" + log.slice(-30).join("\n");
@@ -215,6 +169,11 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
     await sceneLoaded(page, "Game Scene");
     // Every clip decoded, between frames, by the time the keys are played.
     await waitFor(page, () => Tonvale.decodeTotal > 0 && Tonvale.decoded === Tonvale.decodeTotal);
+    // The opaque pictures and the clips went to the browser's decoders, off the page's
+    // thread.
+    const handed = await page.evaluate(() => window.handedToBrowser);
+    assert.ok(handed.pictures > 0 && handed.clips > 0, JSON.stringify(handed));
+    report.decoding = handed;
     const frames0 = await page.evaluate(() => Tonvale.frames);
     await waitFor(page, (f) => Tonvale.frames >= f + 5, frames0);
     // Frames per second of the game scene, over two seconds' worth of frames.
@@ -359,6 +318,10 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
       // edges).
       assert.ok(r.frames <= Math.ceil((r.ms * 60) / 1000) + 3, `${r.frames} frames in ${r.ms} ms`);
       if (r.refreshes * 1000 / r.ms > 80) assert.ok(r.frames < r.refreshes * 0.8, "refreshes were skipped");
+      // Not asked for them, the page keeps no audio statistics, and the intro's music
+      // still leaves the graph.
+      await waitFor(p, () => Tonvale.meterPeak() > 0.01);
+      assert.equal(await p.evaluate(() => typeof Module.tonvaleAudioStats), "undefined");
     } finally {
       await fast.close();
     }

@@ -71,8 +71,15 @@ public:
     GLuint Sampler(const GuiImage& image, Wrap wrap) const { return pictures_.Sampler(image, wrap); }
     GLuint White() const { return white_; }
 
-    // Frees the GPU copies of resources that no frame has drawn for a while.
+    // Frees the GPU copies of resources that no frame has drawn for a while, and those
+    // of ReleaseOrphans.
     void Evict();
+    // Frees the pictures made when their scene loaded whose textures are gone (the
+    // resource store and every scene let them go), with the arrays they leave empty.
+    void ReleaseOrphans() { pictures_.ReleaseOrphans(); }
+    // Whether the texture of this uid has a GUI picture on the GPU, and how many do.
+    bool HasPicture(uint64_t uid) const { return pictures_.Has(uid); }
+    size_t PictureCount() const { return pictures_.Count(); }
 
 private:
     FrameState& state_;

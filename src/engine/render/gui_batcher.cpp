@@ -132,9 +132,12 @@ void GuiBatcher::AddQuad(const GuiImage& image, float x0, float y0, float x1, fl
         v0 = image.v0 + v0 * image.dv, v1 = image.v0 + v1 * image.dv;
     }
     const GLuint sampler = cache_.Sampler(image, wrap);
-    if (quadCount_ > 0 && (image.array != batchArray_ || sampler != batchSampler_)) Flush();
+    // Exactly 1: a tint above it would blend differently from a plain write.
+    const bool blend = !(opaqueDraws_ && image.opaque && c.a == 1.0f);
+    if (quadCount_ > 0 && (image.array != batchArray_ || sampler != batchSampler_ || blend != batchBlend_)) Flush();
     batchArray_ = image.array;
     batchSampler_ = sampler;
+    batchBlend_ = blend;
     const float layer = (float)image.layer;
     // Corners in the order bottom-left, bottom-right, top-right, top-left (y down).
     const float corners[4][4] = {{x0, y1, u0, v0}, {x1, y1, u1, v0}, {x1, y0, u1, v1}, {x0, y0, u0, v1}};
@@ -159,10 +162,19 @@ void GuiBatcher::AddLabel(const DrawList& list, const DrawCommand& c, bool batch
     if (!batching) Flush();
 }
 
+PixelRect GuiBatcher::LabelPixels(const DrawList& list, const DrawCommand& c, int width, int height) const {
+    PixelRect all;
+    if (!hasFont_ || c.style.color.a == 0.0f) return all;
+    LayOutLabel(font_, list.TextOf(c), c.style, c.rect, [&](const LabelQuad& q) {
+        all = Union(all, PixelsOf(Rect{q.x0, q.y0, q.x1 - q.x0, q.y1 - q.y0}, width, height));
+    });
+    return all;
+}
+
 void GuiBatcher::Flush() {
     if (quadCount_ == 0) return;
     quads_.Ensure((size_t)quadCount_);
-    state_.SetBlend(true);
+    state_.SetBlend(batchBlend_);
     glUseProgram(program_.id);
     glUniform2f(targetSize_, (float)state_.targetW, (float)state_.targetH);
     glActiveTexture(GL_TEXTURE0);

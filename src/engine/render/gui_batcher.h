@@ -1,13 +1,17 @@
 // The GUI batcher: GUI texture draws and label glyphs become quads of one streamed vertex
 // buffer, drawn with the engine's GUI shader, which fetches once per fragment from one
 // texture array. Consecutive quads share a draw call while they sample the same array
-// the same way (pictures packed together when their scene loaded share one array);
-// a draw of another kind ends the batch. Included only by the renderer's files.
+// the same way and blend alike (pictures packed together when their scene loaded share
+// one array); a draw of another kind ends the batch. A quad of an opaque picture under
+// an opaque tint draws without blending: its fragments have alpha 1, so blending would
+// give the very same bytes, only after reading every pixel below. Included only by the
+// renderer's files.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "engine/render/frame_damage.h"
 #include "engine/render/gpu_cache.h"
 #include "engine/render/label_font.h"
 
@@ -34,8 +38,13 @@ public:
                  const Color& c, bool batching);
     // The glyphs of a label, in the label's colour.
     void AddLabel(const DrawList& list, const DrawCommand& c, bool batching);
+    // The pixels of a target of width x height that the label's glyphs can cover (none
+    // without a font, or when the label is invisible and skipped).
+    PixelRect LabelPixels(const DrawList& list, const DrawCommand& c, int width, int height) const;
     // Draws the batch under construction, if any.
     void Flush();
+    // Opaque quads without blending (on), or every quad blended (to measure what it saves).
+    void SetOpaqueDraws(bool on) { opaqueDraws_ = on; }
 
 private:
     FrameState& state_;
@@ -46,7 +55,9 @@ private:
     GLuint vao_ = 0, vbo_ = 0;
     std::vector<float> vertices_;
     GLuint batchArray_ = 0, batchSampler_ = 0;
+    bool batchBlend_ = true;
     int quadCount_ = 0;
+    bool opaqueDraws_ = true;
 
     bool hasFont_ = false;
     LabelFontAtlas font_;

@@ -108,6 +108,7 @@ void GuiPictures::Init() {
     white_ = GuiImage{};
     white_.array = NewArray(1, 1, 1, 1);
     white_.linear = false;
+    white_.opaque = true;
     glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, 0, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, whiteTexel);
 }
 
@@ -123,15 +124,26 @@ void GuiPictures::Release() {
 void GuiPictures::Evict(int evictAfterFrames) {
     // A picture made when its scene loaded lives as long as its texture; one made on
     // first use goes when it has not been drawn for a while.
+    ReleaseOrphans();
     for (auto it = images_.begin(); it != images_.end();) {
         GuiImage& g = it->second;
-        if (g.prepared ? g.owner.expired() : state_.frame - g.lastUsed > evictAfterFrames) {
+        if (!g.prepared && state_.frame - g.lastUsed > evictAfterFrames) {
             ReleaseImage(g);
             it = images_.erase(it);
         } else {
             ++it;
         }
     }
+}
+
+void GuiPictures::ReleaseOrphans() {
+    for (auto it = images_.begin(); it != images_.end();)
+        if (it->second.prepared && it->second.owner.expired()) {
+            ReleaseImage(it->second);
+            it = images_.erase(it);
+        } else {
+            ++it;
+        }
     for (auto it = planned_.begin(); it != planned_.end();)
         if (it->second.owner.expired()) {
             if (it->second.array) --arrays_[it->second.array].planned;
@@ -205,6 +217,8 @@ const GuiImage* GuiPictures::For(const Texture* t) {
             g.height == t->LevelHeight(t->firstLevel)) {
             // New texels for a prepared picture go into its place, with its levels.
             UploadLevels(g, OwnLevels(*t, ChainLevels(*t)));
+            g.opaqueWhite = OpaqueWhite(t->rgba.data(), g.width, g.height);
+            g.opaque = t->opaque || g.opaqueWhite;
             g.version = t->version;
             ++state_.stats->uploads;
             return &g;
@@ -224,6 +238,7 @@ const GuiImage* GuiPictures::For(const Texture* t) {
     UploadLevels(g, OwnLevels(*t, g.levels));
     g.linear = t->linearFilter;
     g.opaqueWhite = OpaqueWhite(t->rgba.data(), g.width, g.height);
+    g.opaque = t->opaque || g.opaqueWhite;
     g.mipmapped = g.levels > 1;
     g.version = t->version;
     g.lastUsed = state_.frame;
@@ -313,6 +328,7 @@ void GuiPictures::Prepare(const std::vector<TextureHandle>& textures, const Walk
         }
         UploadLevels(g, levels);
         g.opaqueWhite = OpaqueWhite(levels[0], g.width, g.height);
+        g.opaque = t.opaque || g.opaqueWhite;
         g.mipmapped = g.levels > 1;
         g.version = t.version;
         g.lastUsed = state_.frame;

@@ -29,6 +29,7 @@ struct GuiImage {
     int firstLevel = 0;                    // the level of the picture as made that the array's first level holds
     bool linear = true, mipmapped = false;
     bool opaqueWhite = false;  // every texel opaque white (the plain white texture and its like)
+    bool opaque = false;       // no texel is transparent (the texture says so)
     uint32_t version = 0;
     int width = 0, height = 0;  // the picture at the first level
     int lastUsed = 0;
@@ -67,8 +68,16 @@ public:
     // The sampler object for a GUI batch.
     GLuint Sampler(const GuiImage& image, Wrap wrap) const;
 
-    // Frees the pictures that no frame has drawn for a while, or whose texture is gone.
+    // Frees the pictures drawn alone that no frame has drawn for a while, and those of
+    // ReleaseOrphans.
     void Evict(int evictAfterFrames);
+    // Frees the pictures made when their scene loaded whose textures are gone (the
+    // resource store and every scene let them go), and the plans of such textures, with
+    // the arrays they leave empty.
+    void ReleaseOrphans();
+    // Whether the texture of this uid has a picture on the GPU, and how many do.
+    bool Has(uint64_t uid) const { return images_.count(uid) > 0; }
+    size_t Count() const { return images_.size(); }
 
 private:
     struct GpuArray {

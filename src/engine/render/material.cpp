@@ -56,39 +56,38 @@ ParamValue& Material::Slot(int id, ParamType type) {
     return params_.back();
 }
 
-void Material::Logged(const ParamValue& value) {
+void Material::Observed(const ParamValue& value) {
     Context* ctx = CurrentOrNull();
-    if (ctx && ctx->logParams) ctx->paramLog.push_back({this, value});
+    if (ctx && ctx->drawObserver) ctx->drawObserver->ParamSet(*this, value);
 }
 
 void Material::SetFloat(std::string_view name, float value) {
     ParamValue& p = Slot(ParamId(name), ParamType::Float);
     p.v[0] = value;
-    Logged(p);
+    Observed(p);
+}
+
+void Material::SetFour(std::string_view name, ParamType type, float a, float b, float c, float d) {
+    ParamValue& p = Slot(ParamId(name), type);
+    p.v[0] = a;
+    p.v[1] = b;
+    p.v[2] = c;
+    p.v[3] = d;
+    Observed(p);
 }
 
 void Material::SetVector(std::string_view name, Vec4 value) {
-    ParamValue& p = Slot(ParamId(name), ParamType::Vector);
-    p.v[0] = value.x;
-    p.v[1] = value.y;
-    p.v[2] = value.z;
-    p.v[3] = value.w;
-    Logged(p);
+    SetFour(name, ParamType::Vector, value.x, value.y, value.z, value.w);
 }
 
 void Material::SetColor(std::string_view name, Color value) {
-    ParamValue& p = Slot(ParamId(name), ParamType::Color);
-    p.v[0] = value.r;
-    p.v[1] = value.g;
-    p.v[2] = value.b;
-    p.v[3] = value.a;
-    Logged(p);
+    SetFour(name, ParamType::Color, value.r, value.g, value.b, value.a);
 }
 
 void Material::SetMatrix(std::string_view name, const Mat4& value) {
     ParamValue& p = Slot(ParamId(name), ParamType::Matrix);
     std::memcpy(p.v, value.m, sizeof p.v);
-    Logged(p);
+    Observed(p);
 }
 
 void Material::SetTexture(std::string_view name, TextureHandle value) {
@@ -98,7 +97,7 @@ void Material::SetTexture(std::string_view name, TextureHandle value) {
     for (auto& t : textures_)
         if (t == value) kept = true;
     if (!kept && value) textures_.push_back(std::move(value));
-    Logged(p);
+    Observed(p);
 }
 
 const ParamValue* Material::Find(std::string_view name) const {

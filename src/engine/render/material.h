@@ -56,7 +56,8 @@ public:
 
 private:
     ParamValue& Slot(int id, ParamType type);
-    void Logged(const ParamValue& value);
+    void SetFour(std::string_view name, ParamType type, float a, float b, float c, float d);  // vector, colour
+    void Observed(const ParamValue& value);  // tells the current context's observer
 
     ShaderHandle shader_;
     std::vector<ParamValue> params_;

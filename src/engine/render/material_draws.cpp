@@ -3,23 +3,13 @@
 
 #include <cstddef>
 
+#include "engine/render/vertex_colour_stage.h"
+
 namespace engine::gl {
 
 namespace {
 
 // Immediate and mesh draws without a material: vertex colours through the transforms.
-const char* kPlainVertex = R"(
-in vec3 a_Position;
-in vec4 a_Color;
-uniform mat4 u_ModelView;
-uniform mat4 u_Projection;
-uniform mat4 u_Model;
-out vec4 v_Color;
-void main() {
-    v_Color = a_Color;
-    gl_Position = u_Projection * u_ModelView * u_Model * vec4(a_Position, 1.0);
-}
-)";
 const char* kPlainFragment = R"(
 in vec4 v_Color;
 out vec4 o_Color;
@@ -29,7 +19,7 @@ void main() { o_Color = v_Color; }
 }  // namespace
 
 bool MaterialDraws::Init(bool gles, std::string& log) {
-    plain_ = BuildProgram(gles, kPlainVertex, kPlainFragment, true, log);
+    plain_ = BuildProgram(gles, kVertexColourStage, kPlainFragment, true, log);
     if (!plain_.ok) return false;
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);

@@ -30,6 +30,10 @@ struct Texture {
     // Bumped whenever the texels change, so the renderer uploads again.
     uint32_t version = 0;
     bool linearFilter = true;
+    // No texel is transparent, as the file says (a PNG without an alpha channel or a
+    // transparent colour), so the renderer draws it without blending under an opaque tint.
+    // Whoever changes the texels keeps it true only if they stay opaque.
+    bool opaque = false;
     // The picture's smaller copies for minification, made by the build: the levels after
     // `firstLevel`, level k being LevelWidth(k) x LevelHeight(k), RGBA8 bottom row first.
     // Empty: none, and the picture is never minified through a mip chain.

@@ -1,6 +1,7 @@
 // The parts of the decoders that a library does, so that each target links the one it
 // has: libpng and libvorbisfile natively, stb_image (PNG only) and stb_vorbis in the web
-// build, whose compiler cannot link Debian's libraries. Everything around them (the PNG
+// build, whose compiler cannot link Debian's libraries. The build's source lists pick the
+// files (cmake/sources.cmake). Everything around them (the PNG
 // header check, the limits, the Ogg clip's assembly and the WAV reader) is the same
 // code on both, in image_decoder.cpp and audio_decoder.cpp.
 #pragma once

@@ -57,6 +57,23 @@ bool ReadImageSize(std::span<const uint8_t> bytes, int& width, int& height, std:
     return true;
 }
 
+bool ImageIsOpaque(std::span<const uint8_t> bytes) {
+    int w = 0, h = 0;
+    if (!ReadImageSize(bytes, w, h)) return false;
+    const int colourType = bytes[8 + 8 + 9];
+    if (colourType != 0 && colourType != 2 && colourType != 3) return false;  // alpha channel
+    // A transparent colour (tRNS) must come before the first pixel data (IDAT).
+    for (size_t at = 8; at + 8 <= bytes.size();) {
+        const uint32_t length = BE32(bytes.data() + at);
+        const uint8_t* type = bytes.data() + at + 4;
+        if (std::memcmp(type, "tRNS", 4) == 0) return false;
+        if (std::memcmp(type, "IDAT", 4) == 0) return true;
+        if (length > bytes.size() - at - 8 || bytes.size() - at - 8 - length < 4) return false;
+        at += 12 + (size_t)length;
+    }
+    return false;  // no pixel data: a broken file
+}
+
 TextureHandle DecodeImage(std::span<const uint8_t> bytes, std::string* why) {
     int w = 0, height = 0;
     if (!ReadImageSize(bytes, w, height, why)) return nullptr;
@@ -65,6 +82,7 @@ TextureHandle DecodeImage(std::span<const uint8_t> bytes, std::string* why) {
     t->height = height;
     t->rgba.resize((size_t)w * height * 4);
     if (!decoders::PngPixels(bytes, (uint32_t)w, (uint32_t)height, t->rgba.data(), why)) return nullptr;
+    t->opaque = ImageIsOpaque(bytes);
     return t;
 }
 

@@ -1,7 +1,6 @@
 // The PNG pixels through libpng's simplified reader (the native build): every colour
 // type, bit depth and interlacing comes out as 8-bit RGBA. libpng checks every chunk's
 // checksum and the compressed data; its messages go into `why`, never to the terminal.
-#ifndef __EMSCRIPTEN__
 #include <png.h>
 
 #include <cstring>
@@ -39,4 +38,3 @@ bool PngPixels(std::span<const uint8_t> file, uint32_t width, uint32_t height, u
 }
 
 }  // namespace engine::decoders
-#endif

@@ -1,7 +1,6 @@
 // The PNG pixels through stb_image (the web build, which compiles it PNG-only): it sees
 // only files whose header image_decoder.cpp has checked, so no other format and no size
 // beyond the limits reaches it. The web build's files are the game's own bundle.
-#ifdef __EMSCRIPTEN__
 #include <stb_image.h>
 
 #include <cstring>
@@ -26,4 +25,3 @@ bool PngPixels(std::span<const uint8_t> file, uint32_t width, uint32_t height, u
 }
 
 }  // namespace engine::decoders
-#endif

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <cmath>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/log.h"
 #include "engine/resources/picture_decode_pool.h"
 
 namespace engine {
@@ -86,11 +86,6 @@ std::string Resources::DefaultRoot() {
     return (std::filesystem::path(buf).parent_path() / "assets").string();
 }
 
-void Resources::Warn(std::string message) {
-    std::fprintf(stderr, "tonvale: warning: %s\n", message.c_str());
-    warnings.push_back(std::move(message));
-}
-
 template <class H, class F>
 H Resources::Load(std::unordered_map<std::string, H>& cache, std::string_view path, const char* kind, F&& load) {
     std::string key(path);
@@ -150,6 +145,7 @@ void Resources::Grow() {
         std::vector<uint8_t>().swap(t->rgba);
         std::vector<std::vector<uint8_t>>().swap(t->levels);
         if (keepTextureFiles) t->file = files[0];
+        t->opaque = ImageIsOpaque(files[0]);
         t->pendingFiles = std::move(files);
         // One the renderer has had draws on meanwhile; one it has not is waited for as usual.
         if (handedOver_.count(t.get())) growing_.insert(t.get());
@@ -193,6 +189,29 @@ void Resources::QueueDecoding(const TextureHandle& t) {
 
 // Each loader fills `why` with the file it tried and what is wrong with it.
 TextureHandle Resources::LoadTexture(std::string_view path) {
+    const size_t before = textures_.size();
+    TextureHandle t = LoadTextureFile(path);
+    if (textures_.size() != before) ++textureGeneration_;
+    if (t) textureScenes_[std::string(path)] = scene_;
+    return t;
+}
+
+void Resources::DropTexturesOfEndedScenes() {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        const auto scene = textureScenes_.find(it->first);
+        if (scene != textureScenes_.end() && scene->second != scene_ && it->second.use_count() == 1) {
+            textureScenes_.erase(scene);
+            handedOver_.erase(it->second.get());
+            growing_.erase(it->second.get());
+            it = textures_.erase(it);
+            ++textureGeneration_;
+        } else {
+            ++it;
+        }
+    }
+}
+
+TextureHandle Resources::LoadTextureFile(std::string_view path) {
     return Load(textures_, path, "texture", [&](const std::string& base, std::string& why) -> TextureHandle {
         int from = firstLevel_, w = 0, h = 0;
         std::vector<std::vector<uint8_t>> files;
@@ -200,6 +219,7 @@ TextureHandle Resources::LoadTexture(std::string_view path) {
         TextureHandle t;
         if (deferTextureDecoding) {
             t = std::make_shared<Texture>();
+            t->opaque = ImageIsOpaque(files[0]);
         } else {
             // Decoded at once: the first level must, the chain as far as it does.
             t = DecodeImage(files[0], &why);
@@ -231,14 +251,6 @@ TextureHandle Resources::LoadTexture(std::string_view path) {
         }
         return t;
     });
-}
-
-int Resources::DecodeThreads() {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    return 0;
-#else
-    return (int)std::min(4u, std::thread::hardware_concurrency());
-#endif
 }
 
 
@@ -298,6 +310,7 @@ void Resources::Provide(std::string_view path, TextureHandle t) {
     growing_.erase(slot.get());
     handedOver_.erase(slot.get());
     slot = std::move(t);
+    ++textureGeneration_;
 }
 
 std::vector<TextureHandle> Resources::LoadedTextures() const {

@@ -1,7 +1,10 @@
 // The resource store: textures, audio clips and shaders by the system's paths (such as
 // "Image/Keyboard/Key0"), mapped to files under one asset root. A missing or broken file
 // gives an empty handle and one warning naming the path and what is wrong. Loaded
-// resources are kept for the whole run, so a second load of a path is a lookup.
+// resources are kept, so a second load of a path is a lookup; only a texture that an
+// ended scene loaded, that the scene after it did not, and that nothing else holds is let
+// go (and loaded again should that scene come back). Warnings go out through the
+// program's log channel (engine/log.h).
 //
 // Everything here reads files that may be damaged or hostile, so it opens only regular
 // files, caps every size before allocating, and decodes only the formats that the game
@@ -47,6 +50,10 @@ constexpr double kPicturesDrawnLarger = 1.01;
 TextureHandle DecodeImage(std::span<const uint8_t> bytes, std::string* why = nullptr);  // PNG
 // The size in a PNG file's header, checked as DecodeImage checks it, without decoding.
 bool ReadImageSize(std::span<const uint8_t> bytes, int& width, int& height, std::string* why = nullptr);
+// Whether a PNG file says that none of its pixels is transparent: grey, colour or palette
+// without a transparent colour (no tRNS chunk before the pixels). Read from the chunk
+// headers alone; anything that is not a well-formed PNG says no.
+bool ImageIsOpaque(std::span<const uint8_t> bytes);
 AudioClipHandle DecodeAudio(std::span<const uint8_t> bytes, std::string* why = nullptr);  // WAV or Ogg Vorbis
 // The "// @vertex" and "// @fragment" sections; see shader_source.cpp.
 ShaderHandle ParseShader(std::string_view source, std::string* why = nullptr);
@@ -86,6 +93,17 @@ public:
     // first frame).
     std::vector<TextureHandle> LoadedTextures() const;
     size_t TextureCount() const { return textures_.size(); }
+    // Changes whenever a texture comes into the store or leaves it.
+    uint64_t TextureGeneration() const { return textureGeneration_; }
+
+    // The scene that is loading and running now (the context numbers its scenes as they
+    // start): every texture it loads, or finds in the store, is marked as its own.
+    void SetScene(uint64_t scene) { scene_ = scene; }
+    // Once the next scene has started: lets go of every texture that only ended scenes
+    // loaded and that nothing holds any more (their scenes' objects and frames are gone),
+    // so that its pixels and its GPU copy go. What no scene has loaded yet (put into the
+    // store ahead of need) stays.
+    void DropTexturesOfEndedScenes();
     // Off: LoadTexture decodes a picture at once. On (the run loop), it reads the files,
     // checks their sizes and queues the picture for a few worker threads, which decode up
     // to 24 MiB of pixels ahead of their upload (while the scene goes on loading its
@@ -135,15 +153,12 @@ public:
     // Texture made from data: width x height, RGBA8 rows bottom first, all opaque white.
     static TextureHandle CreateTexture(int width, int height);
 
-    // Warnings go to stderr and to this list (tests read it).
-    std::vector<std::string> warnings;
-    void Warn(std::string message);
-
     // The root that the program uses when none is given: the environment variable
     // TONVALE_ASSETS, else "assets" next to the executable.
     static std::string DefaultRoot();
 
 private:
+    TextureHandle LoadTextureFile(std::string_view path);
     template <class H, class F>
     H Load(std::unordered_map<std::string, H>& cache, std::string_view path, const char* kind, F&& load);
 
@@ -164,6 +179,9 @@ private:
     std::unordered_set<Texture*> handedOver_;  // by DecodeTextures, at least once
     std::unordered_set<Texture*> growing_;     // handed over, and read again from a finer level
     std::unordered_map<std::string, TextureHandle> textures_;
+    std::unordered_map<std::string, uint64_t> textureScenes_;  // the last scene that loaded each
+    uint64_t scene_ = 0;
+    uint64_t textureGeneration_ = 0;
     std::unordered_map<std::string, AudioClipHandle> clips_;
     std::unordered_map<std::string, ShaderHandle> shaders_;
     std::unique_ptr<PictureDecodePool> decoder_;  // made by the first deferred load

@@ -2,7 +2,6 @@
 // memory front to back and is given no way to seek: decoding once needs none, and the
 // open then does not search the whole file for chained streams (whose error paths leak
 // inside the library). libogg checks every page's checksum.
-#ifndef __EMSCRIPTEN__
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
@@ -64,4 +63,3 @@ bool DecodeVorbis(std::span<const uint8_t> file, const std::function<bool(int ch
 }
 
 }  // namespace engine::decoders
-#endif

@@ -1,7 +1,6 @@
 // Ogg Vorbis through stb_vorbis's pull decoder (the web build, which compiles it). The
 // web build's files are the game's own bundle; the clip's length is bounded by the same
 // limits as natively, block by block.
-#ifdef __EMSCRIPTEN__
 // Debian's stb_vorbis.h holds the implementation too; the web build compiles it once elsewhere.
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
@@ -34,4 +33,3 @@ bool DecodeVorbis(std::span<const uint8_t> file, const std::function<bool(int ch
 }
 
 }  // namespace engine::decoders
-#endif

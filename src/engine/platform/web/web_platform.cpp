@@ -1,15 +1,17 @@
 // The browser backend (emscripten): the page's canvas with a WebGL 2 context for the GLES 3
-// renderer, drawn at the device's pixel ratio; touch (every finger with its own id), the
-// mouse, keys and the wheel from the html5 event API; hiding the page and focus loss let
-// every finger go and suspend the audio; the frames on requestAnimationFrame,
-// paced to 60 a second on faster displays; the audio through Web Audio, pulling the mixer.
+// renderer, drawn at the device's pixel ratio; touch (every finger by the browser's id),
+// the mouse, keys by their place and the wheel from the html5 event API, reported to the
+// core as they come, with hiding the page and focus loss (which also suspend the audio);
+// the frames on requestAnimationFrame, paced to 60 a second on faster displays; the audio
+// through Web Audio, pulling the mixer.
 //
 // Audio: a ScriptProcessorNode whose callback mixes straight into its output buffer. This
 // build has no threads (no SharedArrayBuffer, which needs cross-origin isolation that a
 // phone reaching a plain server does not have), so the mixer runs on the main thread
 // whichever node plays it. An AudioWorklet would then need the samples posted to it ahead
 // of time, a queue as deep as the longest frame; the script processor pulls exactly when
-// the audio needs them, as SDL's callback does on the desktop, and plays in every browser.
+// the audio needs them, as the device's callback does on the desktop, and plays in every
+// browser. The JavaScript of all this is in tonvale_library.js.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -18,7 +20,12 @@
 #include <vector>
 
 #include "engine/audio/mixer.h"
+#include "engine/frame_pacer.h"
+#include "engine/keys.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/web/browser_decoder.h"
+#include "engine/platform/web/library.h"
+#include "engine/surface_points.h"
 
 namespace engine {
 
@@ -28,7 +35,6 @@ constexpr const char* kCanvas = "#canvas";
 // The smallest period of the script processor, in frames at 48 kHz: 5.3 ms. The page
 // takes the device's own period where that is longer.
 constexpr int kAudioFrames = 256;
-constexpr double kFrameMs = 1000.0 / 60.0;
 
 Mixer* g_mixer = nullptr;
 
@@ -41,106 +47,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tonvale_audio_pull(float* out, int frames) 
     if (engine::g_mixer) engine::g_mixer->Mix(out, frames);
 }
 
-// The page made the AudioContext in the tap that started the run (browsers start audio
-// only from a gesture) and left it in Module.tonvaleAudio. This adds the script processor
-// and a level meter after it, and keeps counts that the page and its tests read.
-EM_JS(int, tonvale_audio_open, (int frames), {
-    const context = Module.tonvaleAudio;
-    if (!context || !context.createScriptProcessor) return 0;
-    // The period: at least the device's own (its base latency), which the audio thread
-    // asks for in one go; a smaller one would have to be ready several times at once.
-    while (frames < 4096 && frames < (context.baseLatency || 0) * context.sampleRate) frames *= 2;
-    // The page may ask for another (a power of two from 256), to measure one.
-    if ([256, 512, 1024, 2048, 4096].includes(Module.tonvaleAudioFrames)) frames = Module.tonvaleAudioFrames;
-    const node = context.createScriptProcessor(frames, 0, 2);
-    const pointer = Module._malloc(frames * 8);
-    const stats = Module.tonvaleAudioStats = {
-        frames: frames, rate: context.sampleRate, baseLatency: context.baseLatency || 0,
-        periods: 0, sounding: 0, log: [],
-        // The last eight seconds of the left channel, as played: the tests measure pitches
-        // in it, from where a period's samples went (the log's last field).
-        recent: new Float32Array(8 * context.sampleRate), at: 0
-    };
-    node.onaudioprocess = function(event) {
-        Module._tonvale_audio_pull(pointer, frames);
-        const mixed = HEAPF32.subarray(pointer >> 2, (pointer >> 2) + frames * 2);
-        const left = event.outputBuffer.getChannelData(0), right = event.outputBuffer.getChannelData(1);
-        let peak = 0;
-        const from = stats.at;
-        for (let i = 0; i < frames; ++i) {
-            const l = mixed[2 * i], r = mixed[2 * i + 1];
-            left[i] = l;
-            right[i] = r;
-            peak = Math.max(peak, Math.abs(l), Math.abs(r));
-            stats.recent[stats.at] = l;
-            stats.at = (stats.at + 1) % stats.recent.length;
-        }
-        stats.periods++;
-        if (peak > 1e-4) stats.sounding++;
-        // When each period was mixed and when it plays, and how loud: the press-to-sound
-        // measurement reads it.
-        stats.log.push([performance.now(), context.currentTime, event.playbackTime, peak, from]);
-        if (stats.log.length > 4096) stats.log.splice(0, 2048);
-    };
-    // What leaves the graph passes a meter on its way out.
-    const meter = context.createAnalyser();
-    meter.fftSize = 2048;
-    node.connect(meter);
-    meter.connect(context.destination);
-    Module.tonvaleMeter = meter;
-    Module.tonvaleAudioNode = node;
-    return frames;
-});
-
-EM_JS(int, tonvale_audio_state, (), {
-    const context = Module.tonvaleAudio;
-    if (!context) return 0;
-    return context.state === "closed" ? 0 : context.state === "running" ? 2 : 1;
-});
-
-// Hiding the page or leaving it suspends the audio; coming back resumes it. Where the
-// browser wants a new gesture for that, the page asks for a tap.
-EM_JS(void, tonvale_audio_suspend, (int suspend), {
-    if (Module.tonvaleSetAudioSuspended) Module.tonvaleSetAudioSuspended(!!suspend);
-});
-
-EM_JS(void, tonvale_page_started, (), {
-    if (Module.tonvaleStarted) Module.tonvaleStarted();
-});
-
-// The browser took the WebGL context (a phone short of memory, a GPU reset). What the GPU
-// held is gone, and the page starts again from a tap.
-EM_JS(void, tonvale_page_context_lost, (), {
-    if (Module.tonvaleContextLost) Module.tonvaleContextLost();
-});
-
-// After each frame: the page counts them, and how long each took on the main thread (its
-// tests measure the frame rate, the time to the first frame and what is left for audio).
-EM_JS(void, tonvale_page_frame, (int frames, double ms), {
-    if (Module.tonvaleFrame) Module.tonvaleFrame(frames, ms);
-});
-
 namespace engine {
 
 namespace {
 
-int KeyOf(const char* code) {
-    const std::string c = code;
-    if (c.size() == 4 && c.compare(0, 3, "Key") == 0 && c[3] >= 'A' && c[3] <= 'Z') return 'a' + (c[3] - 'A');
-    if (c.size() == 6 && c.compare(0, 5, "Digit") == 0 && c[5] >= '0' && c[5] <= '9') return c[5];
-    if (c == "Escape") return KeyEvent::Escape;
-    if (c == "Tab") return KeyEvent::Tab;
-    if (c == "Enter" || c == "NumpadEnter") return KeyEvent::Enter;
-    if (c == "Space") return KeyEvent::Space;
-    return 0;
-}
-
 class WebPlatform final : public Platform {
 public:
+    // The canvas's size is known from the start: what is decoded before the run opens is
+    // for it.
+    WebPlatform() { FitCanvas(); }
     ~WebPlatform() override {
         if (gl_) emscripten_webgl_destroy_context(gl_);
     }
 
+    PlatformTraits Traits() const override {
+        PlatformTraits t;
+        t.escapeQuits = false;  // a page is left, not quit
+        return t;
+    }
     Status Open(const SurfaceRequest& request, std::string* error) override;
     bool IsGles() const override { return true; }
     void SurfaceSize(int& width, int& height) const override {
@@ -148,7 +72,6 @@ public:
         height = height_;
     }
     void Poll(PolledInput& input) override;
-    bool Hidden() const override { return hidden_ || width_ <= 0 || height_ <= 0; }
     // The browser calls the next frame; nothing to wait for here.
     void WaitForEvent(int) override {}
     // WebGL shows the frame when the animation-frame callback returns.
@@ -157,10 +80,16 @@ public:
     bool OpenAudio(Mixer& mixer, std::string* error) override;
     // A suspended context is still ours; only a closed one is lost.
     bool AudioRunning() const override { return audioOpen_ && tonvale_audio_state() != 0; }
+    // The script processor pulls on this thread too; with no mixer it pulls nothing.
+    void CloseAudio() override {
+        g_mixer = nullptr;
+        audioOpen_ = false;
+    }
     double Now() const override { return emscripten_get_now() / 1000.0; }
     void SleepUntil(double) override {}
     void RunFrames(std::function<bool()> frame) override;
     bool LoopReturns() const override { return false; }
+    OffloadDecoder* OffloadDecode() override { return &BrowserDecoder(); }
 
 private:
     static EM_BOOL OnAnimationFrame(double time, void* self);
@@ -174,30 +103,23 @@ private:
 
     // Sizes the canvas's drawing buffer to its CSS size times the pixel ratio.
     void FitCanvas();
-    // Lets everything go (focus or page gone): the engine releases every pointer and key.
-    void LetGo();
+    // The page's place on the drawing buffer, from CSS pixels.
+    Vec2 ToSurface(double x, double y) const { return MouseToSurface((float)x, (float)y, cssW_, cssH_, width_, height_); }
+    // The page went away or came back (hidden, or the focus elsewhere): the audio is
+    // suspended while it is away.
     void SetAway(bool hidden, bool blurred);
-    // The engine's id of a browser touch: 1 and up, the lowest free one, so ids stay small
-    // whatever the browser numbers its touches by.
-    int FingerId(long identifier, bool down);
-    void ForgetFinger(long identifier);
 
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl_ = 0;
     int width_ = 0, height_ = 0;
-    double scaleX_ = 1, scaleY_ = 1;  // CSS pixels to drawing-buffer pixels
+    float cssW_ = 0, cssH_ = 0;
+    long originX_ = 0, originY_ = 0;  // the canvas's corner on the page, in CSS pixels
     bool hidden_ = false, blurred_ = false;
     bool audioOpen_ = false;
     int audioFrames_ = 0;
-    bool mouseDown_ = false;
-    bool ctrl_ = false;
-    FrameInput pending_;
-    struct Finger {
-        long identifier;
-        int id;
-    };
-    std::vector<Finger> fingers_;
+    bool mouseDown_ = false;  // the button went down on the canvas
+    std::vector<PlatformEvent> pending_;
     std::function<bool()> frame_;
-    double due_ = -1;  // when the next 60-per-second frame is due, in animation-frame time
+    FramePacer pacer_;
     int frames_ = 0;
 };
 
@@ -238,7 +160,10 @@ Platform::Status WebPlatform::Open(const SurfaceRequest&, std::string* error) {
     emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, &WebPlatform::OnFocus);
     emscripten_set_webglcontextlost_callback(kCanvas, this, EM_FALSE, &WebPlatform::OnContextLost);
     EmscriptenVisibilityChangeEvent visibility;
-    if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS) hidden_ = visibility.hidden;
+    if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS && visibility.hidden) {
+        hidden_ = true;
+        pending_.push_back(PlatformEvent::Of(PlatformEvent::Hidden));
+    }
     return Status::Ok;
 }
 
@@ -252,59 +177,26 @@ void WebPlatform::FitCanvas() {
         width_ = w;
         height_ = h;
     }
-    scaleX_ = cssWidth > 0 ? w / cssWidth : 1;
-    scaleY_ = cssHeight > 0 ? h / cssHeight : 1;
+    cssW_ = (float)cssWidth;
+    cssH_ = (float)cssHeight;
 }
 
 void WebPlatform::Poll(PolledInput& input) {
     // A resize or a turn of the device shows here, before the frame reads the size.
     FitCanvas();
-    FrameInput& f = input.frame;
-    f.pointers.insert(f.pointers.end(), pending_.pointers.begin(), pending_.pointers.end());
-    f.keys.insert(f.keys.end(), pending_.keys.begin(), pending_.keys.end());
-    f.wheels.insert(f.wheels.end(), pending_.wheels.begin(), pending_.wheels.end());
-    f.releaseAll = f.releaseAll || pending_.releaseAll;
-    pending_.Clear();
-}
-
-void WebPlatform::LetGo() {
-    // What came before belongs to the page that went away: the run loop drops it too.
-    pending_.pointers.clear();
-    pending_.releaseAll = true;
-    fingers_.clear();
-    mouseDown_ = false;
-    ctrl_ = false;
+    input.events.insert(input.events.end(), pending_.begin(), pending_.end());
+    pending_.clear();
 }
 
 void WebPlatform::SetAway(bool hidden, bool blurred) {
     const bool wasAway = hidden_ || blurred_;
+    if (hidden && !hidden_) pending_.push_back(PlatformEvent::Of(PlatformEvent::Hidden));
+    if (!hidden && hidden_) pending_.push_back(PlatformEvent::Of(PlatformEvent::Shown));
+    if (blurred && !blurred_) pending_.push_back(PlatformEvent::Of(PlatformEvent::FocusLost));
     hidden_ = hidden;
     blurred_ = blurred;
     const bool away = hidden_ || blurred_;
-    if (away && !wasAway) LetGo();
     if (away != wasAway && audioOpen_) tonvale_audio_suspend(away);
-}
-
-int WebPlatform::FingerId(long identifier, bool down) {
-    for (const Finger& f : fingers_)
-        if (f.identifier == identifier) return f.id;
-    if (!down) return 0;
-    int id = 1;
-    for (bool taken = true; taken; ++id) {
-        taken = false;
-        for (const Finger& f : fingers_) taken = taken || f.id == id;
-        if (!taken) break;
-    }
-    fingers_.push_back({identifier, id});
-    return id;
-}
-
-void WebPlatform::ForgetFinger(long identifier) {
-    for (size_t i = 0; i < fingers_.size(); ++i)
-        if (fingers_[i].identifier == identifier) {
-            fingers_.erase(fingers_.begin() + (long)i);
-            return;
-        }
 }
 
 EM_BOOL WebPlatform::OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
@@ -312,16 +204,14 @@ EM_BOOL WebPlatform::OnTouch(int type, const EmscriptenTouchEvent* e, void* user
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
-        const float x = (float)(t.clientX * self->scaleX_), y = (float)(t.clientY * self->scaleY_);
-        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-            self->pending_.pointers.push_back({PointerEvent::Down, x, y, self->FingerId(t.identifier, true)});
-        } else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
-            if (int id = self->FingerId(t.identifier, false)) self->pending_.pointers.push_back({PointerEvent::Move, x, y, id});
-        } else if (int id = self->FingerId(t.identifier, false)) {
-            // Lifted or cancelled (the system took the touch): either way the finger is up.
-            self->pending_.pointers.push_back({PointerEvent::Up, x, y, id});
-            self->ForgetFinger(t.identifier);
-        }
+        // From the canvas's corner: the canvas lies inside the screen's safe area, which
+        // may start right of or below the page's.
+        const Vec2 p = self->ToSurface(t.targetX, t.targetY);
+        // Lifted or cancelled (the system took the touch): either way the finger is up.
+        const PointerEvent::Kind kind = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? PointerEvent::Down
+                                        : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? PointerEvent::Move
+                                                                             : PointerEvent::Up;
+        self->pending_.push_back(PlatformEvent::Finger(kind, (uint64_t)t.identifier, p.x, p.y));
     }
     // Handled: no scrolling, zooming, long-press menu or mouse events made from touches.
     return EM_TRUE;
@@ -329,22 +219,28 @@ EM_BOOL WebPlatform::OnTouch(int type, const EmscriptenTouchEvent* e, void* user
 
 EM_BOOL WebPlatform::OnMouse(int type, const EmscriptenMouseEvent* e, void* user) {
     auto* self = static_cast<WebPlatform*>(user);
-    const float x = (float)(e->clientX * self->scaleX_), y = (float)(e->clientY * self->scaleY_);
+    // From the canvas's corner, which a press on the canvas tells; the moves and releases
+    // that the document hears come from the page's corner.
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+        self->originX_ = e->clientX - e->targetX;
+        self->originY_ = e->clientY - e->targetY;
+    }
+    const Vec2 p = self->ToSurface(e->clientX - self->originX_, e->clientY - self->originY_);
     switch (type) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
             if (e->button != 0) return EM_FALSE;
             self->mouseDown_ = true;
-            self->pending_.pointers.push_back({PointerEvent::Down, x, y, 0});
+            self->pending_.push_back(PlatformEvent::Mouse(PointerEvent::Down, p.x, p.y));
             return EM_TRUE;
         case EMSCRIPTEN_EVENT_MOUSEUP:
             // Only a button that went down on the canvas: a click on the page's own
             // overlay must not reach the panel's tap areas.
             if (e->button != 0 || !self->mouseDown_) return EM_FALSE;
             self->mouseDown_ = false;
-            self->pending_.pointers.push_back({PointerEvent::Up, x, y, 0});
+            self->pending_.push_back(PlatformEvent::Mouse(PointerEvent::Up, p.x, p.y));
             return EM_TRUE;
         default:
-            self->pending_.pointers.push_back({PointerEvent::Move, x, y, 0});
+            self->pending_.push_back(PlatformEvent::Mouse(PointerEvent::Move, p.x, p.y));
             return EM_FALSE;
     }
 }
@@ -354,20 +250,18 @@ EM_BOOL WebPlatform::OnWheel(int, const EmscriptenWheelEvent* e, void* user) {
     // Steps as a desktop wheel counts them: about 100 pixels or 3 lines a notch. The
     // browser's y grows towards the user; ours away from the user.
     const double perStep = e->deltaMode == DOM_DELTA_PIXEL ? 100.0 : e->deltaMode == DOM_DELTA_LINE ? 3.0 : 1.0;
-    self->pending_.wheels.push_back(
-        {(float)(e->deltaX / perStep), (float)(-e->deltaY / perStep), e->mouse.ctrlKey != 0});
+    // A touchpad's pinch comes as a wheel with Ctrl and no Ctrl key: the page says so.
+    self->pending_.push_back(
+        PlatformEvent::Turn((float)(e->deltaX / perStep), (float)(-e->deltaY / perStep), e->mouse.ctrlKey != 0));
     // Handled, so a pinch on a touchpad (a wheel with Ctrl) does not zoom the page.
     return EM_TRUE;
 }
 
 EM_BOOL WebPlatform::OnKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
     auto* self = static_cast<WebPlatform*>(user);
-    const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
-    const std::string code = e->code;
-    if (code == "ControlLeft" || code == "ControlRight") self->ctrl_ = down;
-    const int key = KeyOf(e->code);
-    if (!key) return EM_FALSE;
-    self->pending_.keys.push_back({down, key, e->repeat != 0});
+    const int usage = UsageOfCode(e->code);
+    if (!usage) return EM_FALSE;
+    self->pending_.push_back(PlatformEvent::KeyAt(usage, type == EMSCRIPTEN_EVENT_KEYDOWN, e->repeat != 0));
     // The browser's own shortcuts (Ctrl+R, Cmd+L, ...) stay the browser's; Tab and Space
     // would move the focus or scroll.
     return !(e->ctrlKey || e->metaKey || e->altKey);
@@ -413,12 +307,10 @@ void WebPlatform::RunFrames(std::function<bool()> frame) {
 
 EM_BOOL WebPlatform::OnAnimationFrame(double time, void* user) {
     auto* self = static_cast<WebPlatform*>(user);
-    // Every display refresh calls here; a frame runs once a 60th of a second. The engine
-    // counts its fades and its key travel in frames, so a 120 Hz display skips every
-    // other refresh. A quarter of a frame's slack keeps a 60 Hz display's jitter from
-    // skipping a real one; a frame that ran late restarts the beat.
-    if (self->due_ >= 0 && time < self->due_ - kFrameMs / 4) return EM_TRUE;
-    self->due_ = self->due_ < 0 || time > self->due_ + kFrameMs ? time + kFrameMs : self->due_ + kFrameMs;
+    // Every display refresh calls here; a frame runs once a 60th of a second (a 120 Hz
+    // display skips every other refresh).
+    if (!self->pacer_.Due(time / 1000)) return EM_TRUE;
+    self->pacer_.Begin(time / 1000);
     const double begin = emscripten_get_now();
     const bool more = self->frame_();
     tonvale_page_frame(++self->frames_, emscripten_get_now() - begin);
@@ -427,6 +319,6 @@ EM_BOOL WebPlatform::OnAnimationFrame(double time, void* user) {
 
 }  // namespace
 
-std::unique_ptr<Platform> CreatePlatform() { return std::make_unique<WebPlatform>(); }
+std::unique_ptr<Platform> CreateWindowPlatform() { return std::make_unique<WebPlatform>(); }
 
 }  // namespace engine
