@@ -155,10 +155,12 @@ void Prefetch::Decode(engine::Resources& resources, const Item& item, bool here)
         group->levels.resize(count);
         group->left = 1 + count;
         ++away_;
+        ++picturesAway_;
         auto answer = [this, &resources, item, from, group](size_t k, engine::TextureHandle t) {
             (k == 0 ? group->picture : group->levels[k - 1]) = std::move(t);
             if (--group->left > 0) return;
             --away_;
+            --picturesAway_;
             Store(resources, item, from, group->picture, group->levels);
         };
         for (size_t k = 0; k <= count; ++k) {
@@ -198,6 +200,9 @@ void Prefetch::Step(engine::Resources& resources, double budgetMs) {
     const Clock::time_point start = Clock::now();
     do {
         if (next_ >= items_.size()) return;
+        // A picture's levels come back decoded all at once: a few pictures with the decoder
+        // at a time keep what the page holds of them small.
+        if (!items_[next_].clip && !items_[next_].first && offload_ && picturesAway_ >= kPicturesAway) return;
         const Item& item = items_[next_++];
         // The first items are needed at once, and are small: they stay here.
         Decode(resources, item, item.first);

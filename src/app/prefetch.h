@@ -71,7 +71,9 @@ private:
 
     std::vector<Item> items_;
     size_t next_ = 0;
-    int away_ = 0;  // items with a decoder
+    int away_ = 0;          // items with a decoder
+    int picturesAway_ = 0;  // pictures among them
+    static constexpr int kPicturesAway = 2;
     engine::OffloadDecoder* offload_ = nullptr;
 };
 
