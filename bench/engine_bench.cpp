@@ -89,8 +89,9 @@ static void BM_Mixer17Voices(benchmark::State& state) {
 }
 BENCHMARK(BM_Mixer17Voices);
 
-// The yardstick: the same 17 voices' samples, each converted from 16 bits, scaled by
-// its gain and added into the block, with nothing else.
+// The yardstick: the same 17 voices' samples, each converted from 16 bits and scaled by
+// its gain (one factor, the conversion folded in) and added into the block: one multiply
+// and one add a sample, with nothing else.
 static void BM_GainAdd17Voices(benchmark::State& state) {
     const std::vector<AudioClipHandle> clips = VoiceClips();
     std::vector<float> out(kBlock * 2);
@@ -99,8 +100,8 @@ static void BM_GainAdd17Voices(benchmark::State& state) {
         std::fill(out.begin(), out.end(), 0.0f);
         for (int v = 0; v < kVoices; ++v) {
             const int16_t* src = clips[v]->samples.data() + 2 * position;
-            const float gain = VoiceVolume(v);
-            for (int j = 0; j < 2 * kBlock; ++j) out[j] += src[j] * (1.0f / 32768.0f) * gain;
+            const float gain = VoiceVolume(v) * (1.0f / 32768.0f);
+            for (int j = 0; j < 2 * kBlock; ++j) out[j] += src[j] * gain;
         }
         position = (position + kBlock) % ((int64_t)kRestart * kBlock);
         benchmark::DoNotOptimize(out.data());

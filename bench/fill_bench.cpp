@@ -31,7 +31,7 @@
 #include "engine/render/gl_renderer.h"
 #include "engine/runtime.h"
 #include "sheetmusic/sheetmusic.h"
-#include "support/gpu.h"
+#include "scene_fixture.h"
 #include "support/scripted_window.h"
 
 namespace {
@@ -63,54 +63,39 @@ bool SameDraws(const std::vector<DrawCommand>& a, const std::vector<DrawCommand>
     return true;
 }
 
-// The game scene with the generated assets on an offscreen GPU, its pictures up, a full
-// staff, one frame drawn.
+// The game scene with the generated assets on the benchmarks' GPU (scene_fixture.h), its
+// pictures up, a full staff, one frame drawn.
 struct GameOnGpu {
-    testing_support::OffscreenGpu gpu;
+    std::unique_ptr<bench::SceneOnGpu> scene;
     GlRenderer* renderer = nullptr;
-    std::unique_ptr<Context> ctx;
-    std::vector<float> audio = std::vector<float>(800 * 2);
+    Context* ctx = nullptr;
 
     bool Open(bool asWindow) {
-        renderer = gpu.Open(kW, kH);
-        if (!renderer) return false;
-        ctx = std::make_unique<Context>();
-        ctx->screenWidth = kW;
-        ctx->screenHeight = kH;
-        ctx->resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
-        app::RegisterScenes(*ctx);
-        ctx->StartSceneNow(app::kGameScene);
+        scene = std::make_unique<bench::SceneOnGpu>(kW, kH);
+        if (!scene->Ok()) return false;
+        renderer = &scene->Renderer();
+        ctx = &scene->ctx;
         // A window's screen: the surface's own framebuffer, as the run loop gives it.
         if (asWindow) renderer->SetScreenTarget(0, kW, kH);
-        ctx->RunFrame(std::vector<PointerEvent>{});
-        renderer->PrepareTextures(ctx->resources.LoadedTextures());  // as the run loop does
+        scene->Start(app::kGameScene);
+        scene->Frame();
         auto* sheet = ctx->ActiveScene()->Find("SheetMusic")->GetComponent<Tonvale::SHEETMUSIC>();
         for (int i = 0; i < 22; ++i) i % 3 ? sheet->PlayNoteWhite(i % 20) : sheet->PlayNoteBlack(i % 14);
         Frame({}, true);
         return true;
     }
+    const std::string& Error() const { return scene->Error(); }
     // One frame as the run loop makes it; true when it was drawn.
-    bool Frame(const std::vector<PointerEvent>& events, bool whole = false) {
-        ctx->RunFrame(events);
-        return Draw(whole);
-    }
+    bool Frame(const std::vector<PointerEvent>& events, bool whole = false) { return scene->Frame(events, whole); }
     // The frame's draw list rendered (whole: even where the last frame's pixels could
     // stay), then its audio.
-    bool Draw(bool whole) {
-        const bool drew = renderer->Render(ctx->drawList, whole);
-        if (drew) renderer->Finish();
-        ctx->mixer.Mix(audio.data(), 800);
-        return drew;
-    }
+    bool Draw(bool whole) { return scene->Draw(whole); }
     std::vector<PointerEvent> TapEvents(int frame) const {
         if (frame == 0) return {{PointerEvent::Down, kKeyX, kKeyY, 0}};
         if (frame == kHeldFrames) return {{PointerEvent::Up, kKeyX, kKeyY, 0}};
         return {};
     }
-    void Close() {
-        ctx.reset();
-        gpu.Close();
-    }
+    void Close() { scene.reset(); }
 };
 
 }  // namespace
@@ -120,7 +105,7 @@ struct GameOnGpu {
 // program does. Reports "cpu_ms", the process's CPU time per frame, and "draw_calls".
 static void BM_BusyGameFrameRepaint(benchmark::State& state) {
     GameOnGpu g;
-    if (!g.Open(false)) return state.SkipWithError(g.gpu.Error().c_str());
+    if (!g.Open(false)) return state.SkipWithError(g.Error().c_str());
     g.renderer->SetOpaqueDraws(state.range(0) != 0);
     g.Frame({{PointerEvent::Down, 1500, 97, 1}});
     g.Frame({{PointerEvent::Up, 1500, 97, 1}, {PointerEvent::Down, kKeyX, kKeyY, 0}});
@@ -140,7 +125,7 @@ BENCHMARK(BM_BusyGameFrameRepaint)->Arg(0)->Arg(1)->ArgName("opaque")->Unit(benc
 static void BM_TapFrames(benchmark::State& state) {
     const bool window = state.range(0) != 0, whole = state.range(1) != 0;
     GameOnGpu g;
-    if (!g.Open(window)) return state.SkipWithError(g.gpu.Error().c_str());
+    if (!g.Open(window)) return state.SkipWithError(g.Error().c_str());
     for (int f = 0; f < kTapFrames; ++f) g.Frame(g.TapEvents(f));
     int frames = 0;
     double cycles = 0;

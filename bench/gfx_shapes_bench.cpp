@@ -9,7 +9,7 @@
 #include "app/scenes.h"
 #include "engine/context.h"
 #include "engine/render/gl_renderer.h"
-#include "support/gpu.h"
+#include "scene_fixture.h"
 #include "gfx/gfx.h"
 
 using namespace engine;
@@ -65,31 +65,14 @@ static void BM_RecordRectangleArcFill(benchmark::State& state) {
 BENCHMARK(BM_RecordRectangleArcFill);
 
 // Reports "fps": whole Gallery frames (GUI passes, rendering, finish) per second at
-// 1600 x 1000 on the software rasteriser, and the draw calls of one frame. The context
-// is opened and ended within the one run (a fixed iteration count), so that it never
-// lives alongside another benchmark's context.
+// 1600 x 1000 on the software rasteriser, drawn in full every time, and the draw calls
+// of one frame.
 static void BM_GalleryFrame1600x1000(benchmark::State& state) {
-    testing_support::OffscreenGpu gpu;
-    GlRenderer* opened = gpu.Open(1600, 1000);
-    if (!opened) return state.SkipWithError(gpu.Error().c_str());
-    GlRenderer& renderer = *opened;
-    Context ctx;
-    ctx.screenWidth = 1600;
-    ctx.screenHeight = 1000;
-    ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
-    SetCurrent(&ctx);
-    GFX::ResetSlots();
-    app::RegisterScenes(ctx);
-    ctx.StartSceneNow(app::kGalleryScene);
-    std::vector<PointerEvent> none;
-    for (auto _ : state) {
-        ctx.RunFrame(none);
-        renderer.Render(ctx.drawList, true);
-        renderer.Finish();
-    }
+    bench::SceneOnGpu s(1600, 1000);
+    if (!s.Ok()) return state.SkipWithError(s.Error().c_str());
+    s.Start(app::kGalleryScene);
+    for (auto _ : state) s.Frame({}, true);
     state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
-    state.counters["draw_calls"] = renderer.DrawCalls();
-    GFX::ResetSlots();
-    SetCurrent(nullptr);
+    state.counters["draw_calls"] = s.Renderer().DrawCalls();
 }
 BENCHMARK(BM_GalleryFrame1600x1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);

@@ -14,7 +14,7 @@
 #include "engine/audio/audio_player.h"
 #include "engine/context.h"
 #include "engine/render/gl_renderer.h"
-#include "support/gpu.h"
+#include "scene_fixture.h"
 #include "gfx/gfx.h"
 #include "intro/intro.h"
 
@@ -37,13 +37,13 @@ namespace {
 
 using namespace engine;
 
-// The intro on 1600 x 1000 with the generated textures and shaders, silent music.
+// The intro on 1600 x 1000 with the generated textures and shaders, silent music, in the
+// context `ctx` (a bench::SceneOnGpu's, or one of its own).
 struct IntroScene {
-    Context ctx;
-    ScopedContext scope{ctx};
+    Context& ctx;
     Zuvor::INTRO* intro = nullptr;
 
-    IntroScene(int rings, bool faded) {
+    IntroScene(Context& context, int rings, bool faded) : ctx(context) {
         ctx.screenWidth = 1600;
         ctx.screenHeight = 1000;
         ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
@@ -82,7 +82,9 @@ struct IntroScene {
 
 // Args: rings, faded (1) or visible (0).
 static void BM_IntroRepaintRecord(benchmark::State& state) {
-    IntroScene scene((int)state.range(0), state.range(1) != 0);
+    Context ctx;
+    ScopedContext scope{ctx};
+    IntroScene scene(ctx, (int)state.range(0), state.range(1) != 0);
     bench::g_allocations = 0;
     bench::g_counting = true;
     for (auto _ : state) {
@@ -96,20 +98,18 @@ static void BM_IntroRepaintRecord(benchmark::State& state) {
 BENCHMARK(BM_IntroRepaintRecord)->ArgsProduct({{1, 20, 100}, {0, 1}})->ArgNames({"rings", "faded"});
 
 // Reports "fps" of rendering one intro repaint at 1600 x 1000 on the software
-// rasteriser (to the finish), the draw calls and the draws skipped as invisible. The
-// context is opened and ended within the one run, so that it never lives alongside
-// another benchmark's context.
+// rasteriser (to the finish), drawn in full every time, the draw calls and the draws
+// skipped as invisible.
 static void BM_IntroRepaintRender(benchmark::State& state) {
-    testing_support::OffscreenGpu gpu;
-    GlRenderer* opened = gpu.Open(1600, 1000);
-    if (!opened) return state.SkipWithError(gpu.Error().c_str());
-    GlRenderer& renderer = *opened;
-    IntroScene scene((int)state.range(0), state.range(1) != 0);
-    renderer.PrepareTextures(scene.ctx.resources.LoadedTextures());
-    renderer.Render(scene.ctx.drawList, true);  // uploads the meshes once
+    bench::SceneOnGpu s(1600, 1000);
+    if (!s.Ok()) return state.SkipWithError(s.Error().c_str());
+    IntroScene scene(s.ctx, (int)state.range(0), state.range(1) != 0);
+    GlRenderer& renderer = s.Renderer();
+    s.PrepareTextures();
+    renderer.Render(s.ctx.drawList, true);  // uploads the meshes once
     renderer.Finish();
     for (auto _ : state) {
-        renderer.Render(scene.ctx.drawList, true);
+        renderer.Render(s.ctx.drawList, true);
         renderer.Finish();
     }
     state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
@@ -124,37 +124,16 @@ BENCHMARK(BM_IntroRepaintRender)
     ->Iterations(10);
 
 // Reports the mean intro frame as it is played at 1600 x 1000: the real intro scene, its
-// music through the mixer (the disc pulses and rings are emitted at its peaks), every
-// frame drawn to the finish, from frame 60 on (the intro stands by then).
+// music through the mixer (the disc pulses and rings are emitted at its peaks), each frame
+// made as the run loop makes it, from frame 60 on (the intro stands by then).
 static void BM_IntroFrameAsPlayed(benchmark::State& state) {
-    testing_support::OffscreenGpu gpu;
-    GlRenderer* opened = gpu.Open(1600, 1000);
-    if (!opened) return state.SkipWithError(gpu.Error().c_str());
-    GlRenderer& renderer = *opened;
-    Context ctx;
-    ScopedContext scope{ctx};
-    ctx.screenWidth = 1600;
-    ctx.screenHeight = 1000;
-    ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
-    Ostra::GFX::ResetSlots();
-    app::RegisterScenes(ctx);
-    ctx.StartSceneNow(app::kIntroScene);
-    std::vector<PointerEvent> none;
-    std::vector<float> audio(800 * 2);
-    size_t prepared = 0;
-    auto frame = [&] {
-        ctx.RunFrame(none);
-        if (ctx.resources.TextureCount() != prepared) {  // as the run loop does
-            renderer.PrepareTextures(ctx.resources.LoadedTextures());
-            prepared = ctx.resources.TextureCount();
-        }
-        renderer.Render(ctx.drawList, true);
-        renderer.Finish();
-        ctx.mixer.Mix(audio.data(), 800);
-    };
-    for (int i = 0; i < 60; ++i) frame();
-    for (auto _ : state) frame();
-    state.counters["draw_calls"] = renderer.Stats().drawCalls;
-    Ostra::GFX::ResetSlots();
+    bench::SceneOnGpu s(1600, 1000);
+    if (!s.Ok()) return state.SkipWithError(s.Error().c_str());
+    s.Start(app::kIntroScene);
+    for (int i = 0; i < 60; ++i) s.Frame();
+    int drawn = 0;
+    for (auto _ : state) drawn += s.Frame();
+    state.counters["draw_calls"] = s.Renderer().Stats().drawCalls;
+    state.counters["frames_drawn"] = drawn;
 }
 BENCHMARK(BM_IntroFrameAsPlayed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);

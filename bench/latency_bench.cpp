@@ -2,8 +2,8 @@
 // for the loop's next poll, strike in that frame's GUI passes, and start a voice that a
 // device thread with the period the desktop asks for (128 frames at 48 kHz, one period
 // queued; 256 for comparison) mixes at its next callback. The figure is from the press to the moment that
-// block leaves for the speaker. The surface is offscreen and small, so that the frame's
-// own work is what a real GPU would give, not the software rasteriser's fill time.
+// block leaves for the speaker. The surface is an offscreen 1600 x 1000, a desktop
+// window's size, so the press's frame costs what drawing it costs there.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -109,12 +109,12 @@ void BM_PressToSound(benchmark::State& state) {
         ProbeWindow window;
         window.period = (int)state.range(0);
         // One white key in the middle, struck at random moments 0.2 to 0.4 s apart.
-        window.x = 320.0f * 17 / 35 + 4, window.y = 200.0f * 0.9f;
+        window.x = 1600.0f * 17 / 35 + 20, window.y = 1000.0f * 0.9f;
         std::mt19937 rng(7);
         double t = 1.5;  // the scene has loaded by then
         for (int i = 0; i < 40; ++i) window.pressAt.push_back(t += 0.2 + (rng() % 1000) / 5000.0);
         RunConfig config;
-        config.width = 320, config.height = 200;
+        config.width = 1600, config.height = 1000;
         config.startScene = app::kGameScene;
         config.platform = &window;
         RunResult result;

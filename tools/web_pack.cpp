@@ -2,15 +2,17 @@
 // Vorbis (the engine loads "<path>.ogg" where no "<path>.wav" exists), every picture that
 // 256 colours show faithfully stored with a palette (still a PNG, which is all the engine
 // reads; pngquant picks the colours), every other picture recompressed without loss
-// (optipng), every other file copied as it is. A phone downloads the whole root before
-// it plays; the clips and the photo-like pictures (the leather, the keys at every travel
+// (optipng), the pictures that the program never draws (unshown_pictures.h) as a single
+// texel, every other file copied as it is. A phone downloads the whole root before it
+// plays; the clips and the photo-like pictures (the leather, the keys at every travel
 // stage) were most of it.
 //
-// A picture gets a palette only where it is grainy (its PNG takes kMinGrainBits a pixel or
-// more: on smooth pictures, gradients and fine grooves, a palette shows), where that saves
-// kMinPaletteSaving of the file, and where the colours stay within kMinPictureDb of the
-// original (peak signal to noise); else, or without the tools, the pixels are kept as
-// they are. Each encoded clip is decoded again and compared with its source, and the run
+// A palette is taken where it saves kMinPaletteSaving of the file and keeps the picture
+// faithful: a grainy picture (its PNG takes kMinGrainBits a pixel or more) within
+// kMinPictureDb of the original (peak signal to noise); a smooth one (gradients and fine
+// grooves, where a coarse palette shows as bands) only where its colours are so few that
+// 256 of them keep it within kMinSmoothPictureDb (the keys, ivory and black). Else, or
+// without the tools, the pixels are kept as they are. Each encoded clip is decoded again and compared with its source, and the run
 // fails when the compression moved what a listener hears first: the attack (its frame,
 // and its level over the first 30 ms) and, for the key clips named by their note number,
 // the pitch of the first partial. Only files whose source is newer than their output are redone.
@@ -23,6 +25,7 @@
 #include <vorbis/vorbisenc.h>
 
 #include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
@@ -41,6 +44,7 @@
 #include <vector>
 
 #include "piano_source.h"
+#include "unshown_pictures.h"
 
 namespace fs = std::filesystem;
 
@@ -56,6 +60,7 @@ constexpr double kMinGrainBits = 8.0;
 constexpr size_t kMinPaletteBytes = 64 * 1024;  // smaller files say little of their grain
 constexpr double kMinPaletteSaving = 0.3;
 constexpr double kMinPictureDb = 40.0;
+constexpr double kMinSmoothPictureDb = 55.0;
 // The characters of the renderer's label atlas (' ' to '~'; see render/label_font.h).
 constexpr const char* kLabelCharacters = "--unicodes=U+0020-007E";
 
@@ -265,18 +270,19 @@ bool ToolOutput(const std::vector<const char*>& args, const fs::path& scratch, s
     return ran;
 }
 
-// A grainy opaque PNG as a 256-colour PNG: false where the picture has alpha or is smooth,
-// pngquant is missing or declines, or the result would not save enough or not be
-// faithful; `db` says how faithful it is.
+// An opaque PNG as a 256-colour PNG: false where the picture has alpha, pngquant is
+// missing or declines, or the result would not save enough or not be faithful; `db` says
+// how faithful it is.
 bool WithPalette(const fs::path& source, const std::vector<uint8_t>& png, const fs::path& scratch,
                  std::vector<uint8_t>& out, double& db) {
     int w = 0, h = 0, n = 0;
     if (!stbi_info_from_memory(png.data(), (int)png.size(), &w, &h, &n) || n != 3) return false;
     const size_t pixels = (size_t)w * h;
-    if (png.size() < kMinPaletteBytes || (double)png.size() * 8 < kMinGrainBits * (double)pixels) return false;
+    if (png.size() < kMinPaletteBytes) return false;
+    const bool grainy = (double)png.size() * 8 >= kMinGrainBits * (double)pixels;
     const std::string target = scratch.string();
-    if (!ToolOutput({"pngquant", "--quality=70-95", "--speed", "1", "--strip", "--force", "--output", target.c_str(),
-                     "--", source.c_str()},
+    if (!ToolOutput({"pngquant", grainy ? "--quality=70-95" : "--quality=80-100", "--speed", "1", "--strip", "--force",
+                     "--output", target.c_str(), "--", source.c_str()},
                     scratch, out))
         return false;
     if ((double)out.size() > (1 - kMinPaletteSaving) * (double)png.size()) return false;
@@ -291,7 +297,7 @@ bool WithPalette(const fs::path& source, const std::vector<uint8_t>& png, const 
         double sum = 0;
         for (size_t i = 0; i < pixels * 3; ++i) sum += (double)(a[i] - b[i]) * (a[i] - b[i]);
         db = sum > 0 ? 10 * std::log10(255.0 * 255.0 * 3.0 * (double)pixels / sum) : 99;
-        ok = db >= kMinPictureDb;
+        ok = db >= (grainy ? kMinPictureDb : kMinSmoothPictureDb);
     }
     stbi_image_free(a);
     stbi_image_free(b);
@@ -315,6 +321,26 @@ bool LabelCharactersOnly(const fs::path& source, const std::vector<uint8_t>& fon
     const std::string target = "--output-file=" + scratch.string();
     return ToolOutput({"pyftsubset", source.c_str(), kLabelCharacters, target.c_str()}, scratch, out) &&
            out.size() < font.size();
+}
+
+// Whether the program never draws the picture at resource path `path` (a level's too).
+bool Unshown(const std::string& path) {
+    for (const char* prefix : tools::kUnshownPictures)
+        if (path.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+// A PNG of one opaque white texel, which is all a picture that is never drawn needs.
+std::vector<uint8_t> OneTexel() {
+    std::vector<uint8_t> png;
+    const uint8_t white[3] = {255, 255, 255};
+    stbi_write_png_to_func(
+        [](void* to, void* data, int size) {
+            auto* bytes = static_cast<std::vector<uint8_t>*>(to);
+            bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        },
+        &png, 1, 1, 3, white, 3);
+    return png;
 }
 
 bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
@@ -391,7 +417,12 @@ int main(int argc, char** argv) {
             Check check;
             double db = 99;
             const fs::path& target = job.out;
-            if (!ReadBytes(job.source, bytes)) {
+            const std::string path = fs::relative(job.source, from).replace_extension().generic_string();
+            if (job.kind == Picture && Unshown(path)) {
+                // Its level 0 as one texel, its chain left out: the store reads one level.
+                if (path.find('@', path.rfind('/') + 1) != std::string::npos) continue;
+                out = OneTexel();
+            } else if (!ReadBytes(job.source, bytes)) {
                 error = "cannot read it";
             } else if (job.kind == Copy) {
                 out = std::move(bytes);
@@ -449,7 +480,8 @@ int main(int argc, char** argv) {
     std::ofstream(stampFile) << stamp;
 
     uintmax_t bytes = 0;
-    for (const fs::path& p : wanted) bytes += fs::file_size(p, ec);
+    for (const fs::path& p : wanted)
+        if (!p.empty()) bytes += fs::file_size(p, ec);
     std::printf("web assets: %zu files, %.2f MB; this run encoded %d clips at quality %.1f (worst: attack %.2f ms "
                 "and %.2f dB, pitch %.2f cents) and gave %d pictures a palette (worst %.1f dB)\n",
                 wanted.size(), bytes / 1e6, encoded.load(), quality * 10, worst.attackShiftMs, worst.attackLevelDb,

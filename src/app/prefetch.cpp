@@ -81,24 +81,31 @@ void Prefetch::Plan(engine::Resources& resources, const std::vector<std::string>
     }
 }
 
-void Prefetch::Store(engine::Resources& resources, const Item& item, engine::TextureHandle picture,
+void Prefetch::Store(engine::Resources& resources, const Item& item, const Levels& from, engine::TextureHandle picture,
                      std::vector<engine::TextureHandle>& levels) {
-    if (!picture) {
+    // A picture decoded from a coarser level has the size the picture as made has there.
+    if (!picture || (from.first > 0 && (picture->width != std::max(1, from.width >> from.first) ||
+                                        picture->height != std::max(1, from.height >> from.first)))) {
         resources.LoadTexture(item.path);
         return;
     }
+    const int width = from.first > 0 ? from.width : picture->width, height = from.first > 0 ? from.height : picture->height;
     // Each level half the one before, as the store checks them.
     for (size_t k = 0; k < levels.size(); ++k) {
-        const int w = std::max(1, picture->width >> (k + 1)), h = std::max(1, picture->height >> (k + 1));
+        const int at = from.first + 1 + (int)k;
+        const int w = std::max(1, width >> at), h = std::max(1, height >> at);
         if (!levels[k] || levels[k]->width != w || levels[k]->height != h) {
-            engine::Warn("mip level " + std::to_string(k + 1) + " of '" + item.path +
+            engine::Warn("mip level " + std::to_string(at) + " of '" + item.path +
                          "' is not half the size of the one before");
             picture->levels.clear();
             break;
         }
         picture->levels.push_back(std::move(levels[k]->rgba));
     }
-    if (resources.keepTextureFiles) engine::ReadFile(item.file, picture->file);
+    picture->width = width;
+    picture->height = height;
+    picture->firstLevel = from.first;
+    if (resources.keepTextureFiles) engine::ReadFile(from.first ? item.levels[from.first - 1] : item.file, picture->file);
     resources.Provide(item.path, picture);
 }
 
@@ -128,6 +135,15 @@ void Prefetch::Decode(engine::Resources& resources, const Item& item, bool here)
             resources.LoadTexture(item.path);
             return;
         }
+        // Only the levels the surface needs, from the level the store would load on: the
+        // picture's size as made is in its first file's header.
+        Levels from;
+        std::vector<uint8_t> bytes;
+        if (!engine::ReadFile(item.file, bytes) || !engine::ReadImageSize(bytes, from.width, from.height)) {
+            resources.LoadTexture(item.path);
+            return;
+        }
+        from.first = std::min(resources.FirstLevel(), (int)item.levels.size());
         // The picture and its levels, each to the decoder; stored when the last answers.
         struct Group {
             engine::TextureHandle picture;
@@ -135,17 +151,21 @@ void Prefetch::Decode(engine::Resources& resources, const Item& item, bool here)
             size_t left = 0;
         };
         auto group = std::make_shared<Group>();
-        group->levels.resize(item.levels.size());
-        group->left = 1 + item.levels.size();
+        const size_t count = item.levels.size() - (size_t)from.first;
+        group->levels.resize(count);
+        group->left = 1 + count;
         ++away_;
-        auto answer = [this, &resources, item, group](size_t k, engine::TextureHandle t) {
+        ++picturesAway_;
+        auto answer = [this, &resources, item, from, group](size_t k, engine::TextureHandle t) {
             (k == 0 ? group->picture : group->levels[k - 1]) = std::move(t);
             if (--group->left > 0) return;
             --away_;
-            Store(resources, item, group->picture, group->levels);
+            --picturesAway_;
+            Store(resources, item, from, group->picture, group->levels);
         };
-        for (size_t k = 0; k <= item.levels.size(); ++k) {
-            const std::string& file = k == 0 ? item.file : item.levels[k - 1];
+        for (size_t k = 0; k <= count; ++k) {
+            const size_t level = k + (size_t)from.first;
+            const std::string& file = level == 0 ? item.file : item.levels[level - 1];
             // One the decoder does not take is decoded here.
             if (!offload_->Picture(file, [answer, k](engine::TextureHandle t) { answer(k, std::move(t)); })) {
                 std::vector<uint8_t> bytes;
@@ -180,6 +200,9 @@ void Prefetch::Step(engine::Resources& resources, double budgetMs) {
     const Clock::time_point start = Clock::now();
     do {
         if (next_ >= items_.size()) return;
+        // A picture's levels come back decoded all at once: a few pictures with the decoder
+        // at a time keep what the page holds of them small.
+        if (!items_[next_].clip && !items_[next_].first && offload_ && picturesAway_ >= kPicturesAway) return;
         const Item& item = items_[next_++];
         // The first items are needed at once, and are small: they stay here.
         Decode(resources, item, item.first);

@@ -10,8 +10,9 @@
 // clip does not start. Its decoding fills that very clip in, so each key is playable from
 // the moment its clip is decoded. (Filling a clip in place is safe because the mixer runs
 // on the same thread there.) A picture is put into the store only once it is decoded, with
-// the smaller copies the build made of it ("<path>@1.png" and on) as its levels, as the
-// store's own load gives it; a scene that needs it earlier loads it itself, as usual.
+// the smaller copies the build made of it ("<path>@1.png" and on) as its levels, from the
+// level the surface needs on, as the store's own load gives it; a scene that needs it
+// earlier loads it itself, as usual.
 //
 // Where the platform decodes elsewhere (its OffloadDecode: in the browser, its own
 // decoders, which work off the main thread; a large picture takes tens of milliseconds to
@@ -58,15 +59,21 @@ private:
     };
     // Decodes here, or hands the item to its decoder unless `here`.
     void Decode(engine::Resources& resources, const Item& item, bool here);
-    // A picture from a decoder, with its levels: into the store as its own load would
-    // have made it, or loaded here where the decoder failed.
-    static void Store(engine::Resources& resources, const Item& item, engine::TextureHandle picture,
+    // Which levels of a picture are decoded: from `first` on, of one made width x height.
+    struct Levels {
+        int width = 0, height = 0, first = 0;
+    };
+    // A picture from a decoder, its first level and the chain after it: into the store as
+    // its own load would have made it, or loaded here where the decoder failed.
+    static void Store(engine::Resources& resources, const Item& item, const Levels& from, engine::TextureHandle picture,
                       std::vector<engine::TextureHandle>& levels);
     static void Store(engine::Resources& resources, const Item& item, engine::AudioClipHandle clip);
 
     std::vector<Item> items_;
     size_t next_ = 0;
-    int away_ = 0;  // items with a decoder
+    int away_ = 0;          // items with a decoder
+    int picturesAway_ = 0;  // pictures among them
+    static constexpr int kPicturesAway = 2;
     engine::OffloadDecoder* offload_ = nullptr;
 };
 

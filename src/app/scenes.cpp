@@ -1,4 +1,5 @@
-// Registers every scene of the program, the intro first.
+// Registers every scene of the program, the intro first, and the size their pictures are
+// made for.
 #include "app/scenes.h"
 
 namespace app {
@@ -8,6 +9,7 @@ void RegisterScenes(engine::Context& ctx) {
     ctx.RegisterScene(kGameScene, DefineGameScene);
     ctx.RegisterScene(kGalleryScene, DefineGalleryScene);
     ctx.RegisterScene(kTestScene, DefineTestScene);
+    ctx.resources.SetPicturesMadeFor(kPicturesMadeForWidth, kPicturesMadeForHeight);
 }
 
 }  // namespace app

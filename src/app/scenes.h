@@ -16,6 +16,12 @@ void DefineGameScene(engine::Scene& scene);     // game_scene.cpp
 void DefineGalleryScene(engine::Scene& scene);  // gallery_scene.cpp
 void DefineTestScene(engine::Scene& scene);     // test_scene.cpp
 
+// The surface the scenes' pictures are made for: tools/ draws each at the largest size a
+// 2560 x 1600 screen shows it (the keys at the keyboard's largest zoom), so that a smaller
+// surface loads them from a smaller level (Resources::SetPicturesMadeFor).
+constexpr int kPicturesMadeForWidth = 2560, kPicturesMadeForHeight = 1600;
+
+// Registers every scene, and the size the scenes' pictures are made for.
 void RegisterScenes(engine::Context& ctx);      // scenes.cpp
 
 }  // namespace app

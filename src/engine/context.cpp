@@ -44,6 +44,7 @@ bool Context::StartSceneNow(const std::string& name) {
         return false;
     }
     ScopedContext scope(*this);
+    resources.SetSurface(screenWidth, screenHeight);  // the pictures it loads are for this size
     dropEndedScenes_ = dropEndedScenes_ || scene_ != nullptr;
     scene_.reset();  // the old scene and all its objects end first
     resources.SetScene(++sceneSerial_);
@@ -68,6 +69,7 @@ void Context::RunFrame(const std::vector<PointerEvent>& events, bool releaseAll)
 
 void Context::RunFrame(const FrameInput& in) {
     ScopedContext scope(*this);
+    resources.SetSurface(screenWidth, screenHeight);
     input.BeginFrame();
     drawList.Clear();
     graphics.ResetFrame();

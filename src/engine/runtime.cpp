@@ -157,6 +157,8 @@ bool FrameLoop::Open() {
 
     const std::string& start = config_.startScene.empty() && !ctx_.SceneNames().empty() ? ctx_.SceneNames().front()
                                                                                          : config_.startScene;
+    // The first scene loads its pictures for the surface that will show them.
+    platform_.SurfaceSize(ctx_.screenWidth, ctx_.screenHeight);
     ctx_.StartSceneNow(start);
     audio_.resize((size_t)ctx_.mixer.OutputRate() / 60 * 2);
     t0_ = WallSeconds();
@@ -250,8 +252,9 @@ bool FrameLoop::Frame() {
     else
         renderer_.SetScreenTarget(0, w, h);
     // Pictures loaded in this frame (a scene's first) go up before it is drawn, so that no
-    // later frame waits for an upload.
-    if (ctx_.resources.TextureGeneration() != preparedTextures_) {
+    // later frame waits for an upload; pictures read again for a larger surface go up as
+    // their decoding ends.
+    if (ctx_.resources.TextureGeneration() != preparedTextures_ || ctx_.resources.PicturesGrowing()) {
         // Decoded on a few threads as their turn to go up comes (see Open).
         renderer_.PrepareTextures(ctx_.resources.LoadedTextures(), [this](const auto& textures, const auto& use) {
             ctx_.resources.DecodeTextures(textures, use);

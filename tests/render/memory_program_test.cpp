@@ -1,7 +1,8 @@
 // The program's resident memory, run headless as a person would run it: it stays flat over
 // a long intro (the software rasteriser's queue and the pictures do not pile up frame after
 // frame), and a game scene with its 60 clips, every picture and 17 sounding voices stays
-// under a bound (pictures decoded as they go up, each CPU copy freed at once).
+// under a bound (pictures at the levels the surface shows, decoded as they go up, each CPU
+// copy freed at once).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,14 +61,14 @@ TEST(ProgramMemory, AGameSceneWithSeventeenVoicesStaysUnderItsBound) {
     for (std::string line; std::getline(lines, line);) starts += line.find("\"voice_start\"") != std::string::npos;
     ASSERT_GT(peak, 0);
     ASSERT_EQ(starts, 17);
-    // The clips are 46 MB of PCM and the driver with its compiler some 95 MB before any
-    // picture; the pictures, with their chains, about 115 MB on the GPU (the seven key
-    // stages at the 2560 pixels an octave spans at the largest zoom take most of it),
-    // which is the process's own memory on a software rasteriser, and a few are decoded
-    // at a time: about 288 MB in all. Keeping a CPU copy after the upload, or decoding
-    // every picture before the first upload, goes over the bound (the peak was 388 MB
-    // before pictures went up as they were decoded).
-    EXPECT_LE(peak, 300 * 1024) << "peak " << peak << " kB";
+    // The clips are 46 MB of 16-bit PCM and the driver with its compiler, the surface and
+    // the program some 85 MB before any picture; on this 1600 x 1000 surface the pictures
+    // come from their level 1, about 27 MB on the GPU (the seven key stages at 1280 pixels
+    // an octave take most of it), which is the process's own memory on a software
+    // rasteriser, with a few decoded ahead of their upload: about 184 MB in all. Loading
+    // every level (the 2560 x 1600 pictures: 281 MB), keeping a CPU copy after the
+    // upload, or decoding every picture before the first upload goes over the bound.
+    EXPECT_LE(peak, 192 * 1024) << "peak " << peak << " kB";
 }
 
 }  // namespace

@@ -17,7 +17,12 @@ import { buildDir, device, kClip, kKeyY, kKeys, launch, open, openIn, sceneLoade
 
 const hz = (note) => 440 * 2 ** ((note - 69) / 12);
 
-const report = { sizes: {}, times: {}, frameRate: {}, latency: {}, screenshots: {} };
+const report = { sizes: {}, times: {}, frameRate: {}, latency: {}, memory: {}, screenshots: {} };
+
+// The wasm heap in megabytes: its memory only grows, so this is the most it has held.
+const heapMb = (page) => page.evaluate(() => +((globalThis.HEAP8 || Module.HEAP8).length / 1048576).toFixed(1));
+// A phone downloads the whole bundle before it plays.
+const kMaxBundleBytes = 8e6;
 
 // Counts what the program hands to the browser's decoders (window.handedToBrowser): the
 // pictures it gives createImageBitmap, with its options (the test's own go without), and
@@ -99,6 +104,7 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
   report.sizes.programBytes = ["index.html", "audio_start.js", "offline.js", "screen.js", "tonvale.js", "tonvale.wasm",
                                "tonvale-data.js"].reduce((sum, f) => sum + size(f), 0);
   report.sizes.bundleBytes = size("tonvale.data");
+  assert.ok(report.sizes.bundleBytes <= kMaxBundleBytes, `the bundle is ${report.sizes.bundleBytes} bytes`);
   mkdirSync(shotDir, { recursive: true });
 
   const server = await serve(siteDir);
@@ -179,6 +185,8 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
         requestAnimationFrame(check);
       }));
     report.frameRate.gameScene1600x1000 = +((rate.frames * 1000) / rate.ms).toFixed(1);
+    // Everything decoded and the game's pictures up, on a surface at one pixel a point.
+    report.memory.heapMbRatio1 = await heapMb(page);
     await waitForSilence(page);
   });
 
@@ -203,8 +211,10 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
     const [downKey, downLeft, downRight] = await lumaOf(page, pressed, keyStrips(xs));
     assert.ok(restKey > 150 && restLeft > 150 && restRight > 150, `white keys at rest: ${restKey} ${restLeft} ${restRight}`);
     // The staff's 15 lines, one pixel high at this size, light on the dark leather: down a
-    // column through the staff, the rows much lighter than the ones around them.
-    const rows = await lumaOf(page, rest, Array.from({ length: 250 }, (_, i) => [700, 130 + i, 720, 131 + i]));
+    // column through the staff (from its top line at 152 to its bottom one at 360, with a
+    // margin that stays below the leather's stitched seam at 136), the rows much lighter
+    // than the ones around them.
+    const rows = await lumaOf(page, rest, Array.from({ length: 230 }, (_, i) => [700, 145 + i, 720, 146 + i]));
     const lines = rows.filter((l, i) => i > 0 && i < rows.length - 1 && l > rows[i - 1] + 20 && l > rows[i + 1] + 20);
     assert.equal(lines.length, 15, `staff rows: ${rows.map((l) => Math.round(l)).join(" ")}`);
     assert.ok(Math.abs(downKey - restKey) > 3, `pressed ${downKey}, at rest ${restKey}`);
@@ -377,6 +387,8 @@ test("the web build plays in headless Chromium", { timeout: 10 * 60 * 1000 }, as
       await tap(c, (1270 / 1400) * device.width, (880 / 1000) * device.height);
       await sceneLoaded(p, "Game Scene");
       await waitFor(p, (f) => Tonvale.frames >= f, (await p.evaluate(() => Tonvale.frames)) + 10);
+      await waitFor(p, () => Tonvale.decodeTotal > 0 && Tonvale.decoded === Tonvale.decodeTotal);
+      report.memory[`heapMb-${device.name}`] = await heapMb(p);
       // The drawing buffer is the CSS size times the pixel ratio.
       const buffer = await p.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
       assert.deepEqual(buffer, [Math.round(canvasSize[0] * canvasSize[2]), Math.round(canvasSize[1] * canvasSize[2])]);

@@ -81,6 +81,10 @@ int main() {
     }
     g_ctx->trace.Capture(true);
     g_platform = engine::CreateWindowPlatform();
+    // The pictures decoded ahead are for the surface the page shows.
+    int width = 0, height = 0;
+    g_platform->SurfaceSize(width, height);
+    g_ctx->resources.SetSurface(width, height);
     g_prefetch.SetOffload(g_platform->OffloadDecode());
     g_prefetch.Plan(g_ctx->resources, {"Intro/", "UI/"});
     engine::page::Later(0, DecodeWhileIdle);

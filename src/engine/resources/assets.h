@@ -3,6 +3,7 @@
 // objects by each resource's unique id, so nothing here includes GL.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,9 +17,15 @@ uint64_t NextResourceId();
 struct Texture {
     uint64_t uid = NextResourceId();
     std::string path;  // resource path, or empty for textures made from data
+    // The picture as made (level 0), whichever levels of it are loaded.
     int width = 0;
     int height = 0;
-    // RGBA8, bottom row first: texture coordinate (0, 0) is the picture's bottom-left corner.
+    // The finest level loaded: a surface that never draws the picture near its full size
+    // gets only the levels it can show (Resources::SetSurface). `rgba`, `levels` and
+    // `pendingFiles` start at this level.
+    int firstLevel = 0;
+    // Level `firstLevel`, RGBA8, bottom row first: texture coordinate (0, 0) is the
+    // picture's bottom-left corner.
     std::vector<uint8_t> rgba;
     // Bumped whenever the texels change, so the renderer uploads again.
     uint32_t version = 0;
@@ -27,19 +34,25 @@ struct Texture {
     // transparent colour), so the renderer draws it without blending under an opaque tint.
     // Whoever changes the texels keeps it true only if they stay opaque.
     bool opaque = false;
-    // The picture's smaller copies for minification, made by the build: level k is
-    // max(1, width >> k) x max(1, height >> k), RGBA8 bottom row first. Empty: none, and
-    // the picture is never minified through a mip chain.
+    // The picture's smaller copies for minification, made by the build: the levels after
+    // `firstLevel`, level k being LevelWidth(k) x LevelHeight(k), RGBA8 bottom row first.
+    // Empty: none, and the picture is never minified through a mip chain.
     std::vector<std::vector<uint8_t>> levels;
     // The renderer may drop `rgba` and `levels` once the GPU has them (see the renderer's
     // options); `file` then keeps the compressed file where the GL context can be lost.
     std::vector<uint8_t> file;
-    // Not decoded yet (Resources::deferTextureDecoding): the compressed files of level 0
-    // and of its chain, read and checked up to their sizes; `width` and `height` are set.
+    // Not decoded yet (Resources::deferTextureDecoding): the compressed files of level
+    // `firstLevel` and of the chain after it, read and checked up to their sizes.
     // Resources::DecodeTextures decodes them when the renderer uploads the picture.
     std::vector<std::vector<uint8_t>> pendingFiles;
-    // Level 0 and its chain, decoded or pending.
+    // Levels loaded from `firstLevel` on, decoded or pending.
     int MipLevels() const { return pendingFiles.empty() ? 1 + (int)levels.size() : (int)pendingFiles.size(); }
+    int LevelWidth(int k) const { return std::max(1, width >> k); }
+    int LevelHeight(int k) const { return std::max(1, height >> k); }
+    // Whether the pixels of level `firstLevel` are here.
+    bool HasPixels() const {
+        return width > 0 && height > 0 && rgba.size() >= (size_t)LevelWidth(firstLevel) * LevelHeight(firstLevel) * 4;
+    }
 };
 using TextureHandle = std::shared_ptr<Texture>;
 

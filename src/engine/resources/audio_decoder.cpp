@@ -2,6 +2,7 @@
 // float PCM) and from Ogg Vorbis files (the target's Vorbis library, decoders.h), decoded
 // once into interleaved 16-bit samples. Channel counts, rates and lengths are bounded before memory is taken,
 // so a small file cannot make the decoder run for minutes or fill the memory.
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -84,6 +85,11 @@ AudioClipHandle DecodeWav(std::span<const uint8_t> b, std::string* why) {
     clip->frames = frames;
     clip->samples.resize((size_t)frames * channels);
     const uint8_t* s = data.data();
+    if (bits == 16 && std::endian::native == std::endian::little) {
+        // As the clips are stored: little-endian 16-bit, copied whole.
+        std::memcpy(clip->samples.data(), s, clip->samples.size() * 2);
+        return clip;
+    }
     for (int16_t& v : clip->samples) {
         if (bits == 16) {
             v = (int16_t)U16(s);
@@ -124,6 +130,9 @@ AudioClipHandle DecodeOgg(std::span<const uint8_t> b, std::string* why) {
     };
     if (!decoders::DecodeVorbis(b, start, block, why)) return nullptr;
     if (clip->frames == 0) return Refuse(why, "is an Ogg Vorbis file with no samples");
+    // Grown block by block, its room can be up to twice the samples: kept for the whole
+    // run, it is cut to size.
+    clip->samples.shrink_to_fit();
     return clip;
 }
 

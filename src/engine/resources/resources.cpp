@@ -1,16 +1,15 @@
 // The resource store: paths to files under the asset root, whole-file reads that refuse
-// anything but a regular file of a bounded size, and the cache. The decoders are in
-// image_decoder.cpp, audio_decoder.cpp and shader_source.cpp.
+// anything but a regular file of a bounded size, the cache, and the levels of a picture
+// that the surface needs. The decoders are in image_decoder.cpp, audio_decoder.cpp and
+// shader_source.cpp; the threads that decode pictures in picture_decode_pool.cpp.
 #include "engine/resources/resources.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <condition_variable>
+#include <cmath>
 #include <filesystem>
-#include <list>
-#include <mutex>
 #include <thread>
 #include <unordered_set>
 
@@ -19,6 +18,7 @@
 #include <unistd.h>
 
 #include "engine/log.h"
+#include "engine/resources/picture_decode_pool.h"
 
 namespace engine {
 
@@ -102,128 +102,90 @@ H Resources::Load(std::unordered_map<std::string, H>& cache, std::string_view pa
     return h;
 }
 
-namespace {
+Resources::Resources() = default;
+Resources::~Resources() = default;
 
-// One pending picture's levels, decoded.
-struct DecodedPicture {
-    std::vector<std::vector<uint8_t>> levels;
-    void Free() { levels.clear(); }
-};
+int Resources::FirstLevelFor(int madeW, int madeH, int surfaceW, int surfaceH) {
+    if (madeW <= 0 || madeH <= 0 || surfaceW <= 0 || surfaceH <= 0) return 0;
+    // Texels per pixel where the surface draws the picture largest; the level nearest that
+    // size (in steps of two) is drawn at most 1.41 times its size there.
+    const double texels = std::max((double)madeW / surfaceW, (double)madeH / surfaceH) / kPicturesDrawnLarger;
+    if (texels <= 1) return 0;
+    return std::min(30, (int)std::floor(std::log2(texels) + 0.5));
+}
 
-// Decodes level 0 and as much of the chain as decodes at its expected size. Runs on a
-// worker thread: it touches nothing but its own texture's files and the result.
-void DecodePending(const Texture& t, DecodedPicture& out) {
-    for (size_t k = 0; k < t.pendingFiles.size(); ++k) {
-        TextureHandle level = DecodeImage(t.pendingFiles[k]);
-        if (!level || level->width != std::max(1, t.width >> k) || level->height != std::max(1, t.height >> k)) break;
-        out.levels.push_back(std::move(level->rgba));
+void Resources::SetPicturesMadeFor(int width, int height) {
+    madeForW_ = width;
+    madeForH_ = height;
+    SetSurface(surfaceW_, surfaceH_);
+}
+
+void Resources::SetSurface(int width, int height) {
+    surfaceW_ = width;
+    surfaceH_ = height;
+    const int level = FirstLevelFor(madeForW_, madeForH_, width, height);
+    if (level == firstLevel_) return;
+    firstLevel_ = level;
+    Grow();
+}
+
+void Resources::Grow() {
+    // Pictures loaded from a coarser level than the surface needs now, and not being
+    // decoded already (those come back here once handed over), are read again from the
+    // level it needs; their GPU copies draw until the new pixels are up.
+    for (auto& [path, t] : textures_) {
+        if (!t || t->firstLevel <= firstLevel_ || !t->pendingFiles.empty() || root_.empty()) continue;
+        int from = firstLevel_, w = 0, h = 0;
+        std::vector<std::vector<uint8_t>> files;
+        std::string why;
+        if (!ReadLevels(path, root_ + "/" + path, from, w, h, files, why) || from >= t->firstLevel || w != t->width ||
+            h != t->height)
+            continue;
+        t->firstLevel = from;
+        std::vector<uint8_t>().swap(t->rgba);
+        std::vector<std::vector<uint8_t>>().swap(t->levels);
+        if (keepTextureFiles) t->file = files[0];
+        t->opaque = ImageIsOpaque(files[0]);
+        t->pendingFiles = std::move(files);
+        // One the renderer has had draws on meanwhile; one it has not is waited for as usual.
+        if (handedOver_.count(t.get())) growing_.insert(t.get());
+        QueueDecoding(t);
     }
 }
 
-}  // namespace
-
-// Decodes queued pictures on worker threads, at most `ahead` of them decoded or under
-// way and not yet taken, so that the pictures held decoded stay few whatever the scene.
-class PictureDecodePool {
-public:
-    PictureDecodePool(int threads) : threads_(threads), ahead_(std::max(1, threads)) {}
-    ~PictureDecodePool() {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            stop_ = true;
+bool Resources::ReadLevels(std::string_view path, const std::string& base, int& from, int& width, int& height,
+                           std::vector<std::vector<uint8_t>>& files, std::string& why) {
+    files.clear();
+    std::vector<std::vector<uint8_t>> all(1);
+    const std::string file = base + ".png";
+    if (!ReadFile(file, all[0], kMaxTextureFileBytes, &why) || !ReadImageSize(all[0], width, height, &why)) {
+        why = file + " " + why;
+        return false;
+    }
+    // The build's mip chain, "<path>@1.png" and on, each half the size of the last, down
+    // to 1 x 1 (so never more levels than the bits of a side). A level that is not drops
+    // the whole chain.
+    std::vector<uint8_t> bytes;
+    for (int k = 1; k < 32 && ReadFile(base + "@" + std::to_string(k) + ".png", bytes, kMaxTextureFileBytes); ++k) {
+        const int w = std::max(1, width >> k), h = std::max(1, height >> k);
+        int fw = 0, fh = 0;
+        if (!ReadImageSize(bytes, fw, fh) || fw != w || fh != h) {
+            Warn("mip level " + std::to_string(k) + " of '" + std::string(path) + "' is not half the size of the one before");
+            all.resize(1);
+            break;
         }
-        changed_.notify_all();
-        for (std::thread& w : workers_) w.join();
+        all.push_back(std::move(bytes));
+        if (w == 1 && h == 1) break;
     }
+    from = std::clamp(from, 0, (int)all.size() - 1);
+    for (size_t k = (size_t)from; k < all.size(); ++k) files.push_back(std::move(all[k]));
+    return true;
+}
 
-    void Queue(const TextureHandle& t) {
-        std::lock_guard<std::mutex> lock(m_);
-        if (!known_.insert(t.get()).second) return;
-        jobs_.push_back({t, Job::Queued, {}});
-        if ((int)workers_.size() < threads_) workers_.emplace_back([this] { Work(); });
-        changed_.notify_all();
-    }
-
-    // One picture of `wanted` with its levels: one decoded already, else one under way
-    // (waited for), else one still queued (decoded here); nullptr when none is queued.
-    Texture* Take(const std::unordered_set<Texture*>& wanted, DecodedPicture& out) {
-        std::unique_lock<std::mutex> lock(m_);
-        for (;;) {
-            bool underWay = false;
-            for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
-                if (!wanted.count(it->texture.get()) || it->state != Job::Done) continue;
-                return Finish(it, out);
-            }
-            for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
-                if (!wanted.count(it->texture.get())) continue;
-                if (it->state == Job::Working) underWay = true;
-                if (it->state != Job::Queued) continue;
-                DecodeUnlocked(*it, lock);
-                return Finish(it, out);
-            }
-            if (!underWay) return nullptr;
-            changed_.wait(lock);
-        }
-    }
-
-private:
-    struct Job {
-        TextureHandle texture;
-        enum { Queued, Working, Done } state;
-        DecodedPicture decoded;
-    };
-
-    // Decodes a queued job, letting go of the lock meanwhile; the job counts as one of
-    // the `ahead` until it is taken.
-    void DecodeUnlocked(Job& job, std::unique_lock<std::mutex>& lock) {
-        job.state = Job::Working;
-        ++busy_;
-        lock.unlock();
-        DecodedPicture d;
-        DecodePending(*job.texture, d);
-        lock.lock();
-        job.decoded = std::move(d);
-    }
-
-    Texture* Finish(std::list<Job>::iterator it, DecodedPicture& out) {
-        Texture* t = it->texture.get();
-        out = std::move(it->decoded);
-        known_.erase(t);
-        jobs_.erase(it);
-        --busy_;
-        changed_.notify_all();
-        return t;
-    }
-
-    void Work() {
-        std::unique_lock<std::mutex> lock(m_);
-        for (;;) {
-            auto next = jobs_.end();
-            changed_.wait(lock, [&] {
-                if (stop_) return true;
-                if (busy_ >= ahead_) return false;
-                next = std::find_if(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.state == Job::Queued; });
-                return next != jobs_.end();
-            });
-            if (stop_) return;
-            DecodeUnlocked(*next, lock);
-            next->state = Job::Done;
-            changed_.notify_all();
-        }
-    }
-
-    const int threads_, ahead_;
-    std::mutex m_;
-    std::condition_variable changed_;
-    std::list<Job> jobs_;  // in the order of loading; std::list keeps iterators of other jobs valid
-    std::unordered_set<Texture*> known_;
-    int busy_ = 0;  // jobs under way or decoded and not taken
-    bool stop_ = false;
-    std::vector<std::thread> workers_;
-};
-
-Resources::Resources() = default;
-Resources::~Resources() = default;
+void Resources::QueueDecoding(const TextureHandle& t) {
+    if (!decoder_) decoder_ = std::make_unique<PictureDecodePool>(decodeThreads);
+    decoder_->Queue(t);
+}
 
 // Each loader fills `why` with the file it tried and what is wrong with it.
 TextureHandle Resources::LoadTexture(std::string_view path) {
@@ -239,6 +201,8 @@ void Resources::DropTexturesOfEndedScenes() {
         const auto scene = textureScenes_.find(it->first);
         if (scene != textureScenes_.end() && scene->second != scene_ && it->second.use_count() == 1) {
             textureScenes_.erase(scene);
+            handedOver_.erase(it->second.get());
+            growing_.erase(it->second.get());
             it = textures_.erase(it);
             ++textureGeneration_;
         } else {
@@ -249,51 +213,41 @@ void Resources::DropTexturesOfEndedScenes() {
 
 TextureHandle Resources::LoadTextureFile(std::string_view path) {
     return Load(textures_, path, "texture", [&](const std::string& base, std::string& why) -> TextureHandle {
-        const std::string file = base + ".png";
-        std::vector<uint8_t> bytes;
+        int from = firstLevel_, w = 0, h = 0;
+        std::vector<std::vector<uint8_t>> files;
+        if (!ReadLevels(path, base, from, w, h, files, why)) return nullptr;
         TextureHandle t;
-        if (ReadFile(file, bytes, kMaxTextureFileBytes, &why)) {
-            if (!deferTextureDecoding) {
-                t = DecodeImage(bytes, &why);
-            } else if (int w = 0, h = 0; ReadImageSize(bytes, w, h, &why)) {
-                t = std::make_shared<Texture>();
-                t->width = w;
-                t->height = h;
-            }
-        }
-        if (!t) {
-            why = file + " " + why;
-            return nullptr;
-        }
-        if (keepTextureFiles) t->file = bytes;
         if (deferTextureDecoding) {
-            t->opaque = ImageIsOpaque(bytes);
-            t->pendingFiles.push_back(std::move(bytes));
-        }
-        // The build's mip chain, "<path>@1.png" and on, each half the size of the last,
-        // down to 1 x 1 (so never more levels than the bits of a side).
-        for (int k = 1; k < 32 && ReadFile(base + "@" + std::to_string(k) + ".png", bytes, kMaxTextureFileBytes); ++k) {
-            const int w = std::max(1, t->width >> k), h = std::max(1, t->height >> k);
-            TextureHandle level;
-            int fw = 0, fh = 0;
-            const bool fits = deferTextureDecoding ? ReadImageSize(bytes, fw, fh) && fw == w && fh == h
-                                                   : (level = DecodeImage(bytes)) && level->width == w && level->height == h;
-            if (!fits) {
-                Warn("mip level " + std::to_string(k) + " of '" + std::string(path) + "' is not half the size of the one before");
-                t->levels.clear();
-                if (!t->pendingFiles.empty()) t->pendingFiles.resize(1);
-                break;
+            t = std::make_shared<Texture>();
+            t->opaque = ImageIsOpaque(files[0]);
+        } else {
+            // Decoded at once: the first level must, the chain as far as it does.
+            t = DecodeImage(files[0], &why);
+            const std::string file = base + (from ? "@" + std::to_string(from) : std::string()) + ".png";
+            if (!t) {
+                why = file + " " + why;
+                return nullptr;
             }
-            if (deferTextureDecoding)
-                t->pendingFiles.push_back(std::move(bytes));
-            else
+            for (size_t k = 1; k < files.size(); ++k) {
+                TextureHandle level = DecodeImage(files[k]);
+                const int at = from + (int)k;
+                if (!level || level->width != std::max(1, w >> at) || level->height != std::max(1, h >> at)) {
+                    Warn("mip level " + std::to_string(at) + " of '" + std::string(path) +
+                         "' is not half the size of the one before");
+                    t->levels.clear();
+                    break;
+                }
                 t->levels.push_back(std::move(level->rgba));
-            if (w == 1 && h == 1) break;
+            }
         }
-        if (!t->pendingFiles.empty()) {
+        t->width = w;
+        t->height = h;
+        t->firstLevel = from;
+        if (keepTextureFiles) t->file = files[0];
+        if (deferTextureDecoding) {
+            t->pendingFiles = std::move(files);
             // Decoding starts now, while the scene goes on loading.
-            if (!decoder_) decoder_ = std::make_unique<PictureDecodePool>(decodeThreads);
-            decoder_->Queue(t);
+            QueueDecoding(t);
         }
         return t;
     });
@@ -301,31 +255,27 @@ TextureHandle Resources::LoadTextureFile(std::string_view path) {
 
 
 void Resources::DecodeTextures(const std::vector<TextureHandle>& textures, const PictureUse& use) {
-    std::unordered_set<Texture*> wanted;
+    std::unordered_set<Texture*> needed, growing;
     std::vector<const uint8_t*> levels;
     for (const TextureHandle& handle : textures) {
         if (!handle) continue;
         Texture& t = *handle;
         if (!t.pendingFiles.empty()) {
-            if (!decoder_) decoder_ = std::make_unique<PictureDecodePool>(decodeThreads);
-            decoder_->Queue(handle);
-            wanted.insert(&t);
+            QueueDecoding(handle);
+            (growing_.count(&t) ? growing : needed).insert(&t);
             continue;
         }
-        if (t.width <= 0 || t.height <= 0 || t.rgba.size() < (size_t)t.width * t.height * 4) continue;
+        if (!t.HasPixels()) continue;
         levels.assign(1, t.rgba.data());
         for (const std::vector<uint8_t>& l : t.levels) levels.push_back(l.data());
+        handedOver_.insert(&t);
         use(t, levels);
     }
-    while (!wanted.empty()) {
-        DecodedPicture d;
-        Texture* picture = decoder_->Take(wanted, d);
-        if (!picture) break;
-        Texture& t = *picture;
-        wanted.erase(picture);
+    auto handOver = [&](Texture& t, DecodedPicture& d) {
         const size_t planned = t.pendingFiles.size();
         if (keepTextureFiles && t.file.empty()) t.file = std::move(t.pendingFiles[0]);
         std::vector<std::vector<uint8_t>>().swap(t.pendingFiles);
+        growing_.erase(&t);
         if (d.levels.empty()) {
             Warn("cannot load texture '" + t.path + "': its pixels do not decode");
             t.width = t.height = 0;
@@ -333,10 +283,34 @@ void Resources::DecodeTextures(const std::vector<TextureHandle>& textures, const
             if (d.levels.size() < planned) Warn("the mip chain of '" + t.path + "' does not decode");
             levels.clear();
             for (const std::vector<uint8_t>& l : d.levels) levels.push_back(l.data());
+            handedOver_.insert(&t);
             use(t, levels);
         }
         d.Free();
+    };
+    // A scene's new pictures are waited for; pictures read again come when they are ready.
+    for (auto* wanted : {&needed, &growing}) {
+        const bool wait = wanted == &needed;
+        while (!wanted->empty()) {
+            DecodedPicture d;
+            Texture* picture = decoder_->Take(*wanted, d, wait);
+            if (!picture) break;
+            wanted->erase(picture);
+            handOver(*picture, d);
+            if (!wait && decodeThreads == 0) break;  // decoded here: one per call
+        }
     }
+    // Pictures handed over at a coarser level than the surface needs by now.
+    Grow();
+}
+
+void Resources::Provide(std::string_view path, TextureHandle t) {
+    t->path = path;
+    TextureHandle& slot = textures_[std::string(path)];
+    growing_.erase(slot.get());
+    handedOver_.erase(slot.get());
+    slot = std::move(t);
+    ++textureGeneration_;
 }
 
 std::vector<TextureHandle> Resources::LoadedTextures() const {
@@ -349,14 +323,16 @@ std::vector<TextureHandle> Resources::LoadedTextures() const {
 }
 
 AudioClipHandle Resources::LoadAudioClip(std::string_view path) {
-    return Load(clips_, path, "audio clip", [](const std::string& base, std::string& why) -> AudioClipHandle {
+    return Load(clips_, path, "audio clip", [&](const std::string& base, std::string& why) -> AudioClipHandle {
         // The WAV file when there is one, else the Ogg Vorbis file.
         std::string file = base + ".wav";
         std::error_code ec;
         if (!std::filesystem::exists(file, ec) && std::filesystem::exists(base + ".ogg", ec)) file = base + ".ogg";
-        std::vector<uint8_t> bytes;
-        AudioClipHandle c = ReadFile(file, bytes, kMaxClipFileBytes, &why) ? DecodeAudio(bytes, &why) : nullptr;
+        // Read into the one buffer that every clip's file goes through: a scene loads its
+        // clips one after another, and fresh memory for each file would be faulted in anew.
+        AudioClipHandle c = ReadFile(file, clipFile_, kMaxClipFileBytes, &why) ? DecodeAudio(clipFile_, &why) : nullptr;
         if (!c) why = file + " " + why;
+        clipFile_.clear();
         return c;
     });
 }

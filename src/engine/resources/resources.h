@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/resources/assets.h"
@@ -39,6 +40,10 @@ constexpr int64_t kMaxClipSamples = 64 << 20;  // 128 MiB of 16-bit samples: 11 
 constexpr int kMaxClipChannels = 8;
 constexpr int kMaxClipRate = 384000;
 constexpr size_t kMaxShaderFileBytes = 1u << 20;
+
+// How much larger than its size as made, scaled to the surface, a picture may be drawn
+// (the keyboard's last white key is drawn 0.35 % wider than its strip of the key pictures).
+constexpr double kPicturesDrawnLarger = 1.01;
 
 // Decoders, also used by the tools and tests. They return nullptr on any error and then
 // put what is wrong into `why`, as a phrase such as "is not a PNG file".
@@ -80,11 +85,7 @@ public:
 
     // Puts a resource into the store under a path, as if loaded from there (tests and
     // generated resources use it).
-    void Provide(std::string_view path, TextureHandle t) {
-        t->path = path;
-        textures_[std::string(path)] = t;
-        ++textureGeneration_;
-    }
+    void Provide(std::string_view path, TextureHandle t);
     void Provide(std::string_view path, AudioClipHandle c) { c->path = path; clips_[std::string(path)] = c; }
     void Provide(std::string_view path, ShaderHandle s) { s->path = path; shaders_[std::string(path)] = s; }
 
@@ -104,23 +105,25 @@ public:
     // store ahead of need) stays.
     void DropTexturesOfEndedScenes();
     // Off: LoadTexture decodes a picture at once. On (the run loop), it reads the files,
-    // checks their sizes and queues the picture for a few worker threads, which decode at
-    // most a few pictures ahead of their upload (while the scene goes on loading its
+    // checks their sizes and queues the picture for a few worker threads, which decode up
+    // to 24 MiB of pixels ahead of their upload (while the scene goes on loading its
     // clips); DecodeTextures hands them to the renderer as they come, so that no picture
     // waits for the one before it and none is held decoded longer than its upload takes.
     bool deferTextureDecoding = false;
     // Worker threads for deferred decoding (0: decode on the calling thread); set before
     // the first load.
     int decodeThreads = DecodeThreads();
-    // A picture's pixels as DecodeTextures hands them over: level 0, then its chain, level
-    // k max(1, width >> k) x max(1, height >> k), RGBA8 bottom row first.
+    // A picture's pixels as DecodeTextures hands them over: its first level, then its
+    // chain, level k LevelWidth(k) x LevelHeight(k), RGBA8 bottom row first.
     using PictureUse = std::function<void(Texture&, const std::vector<const uint8_t*>& levels)>;
     // Hands every picture of `textures` that has pixels, decoded or pending, to `use` on the
     // calling thread: the decoded ones first, in list order, then the pending ones as their
     // decoding ends. A pending picture's pixels are freed when `use` returns (the texture
-    // keeps none unless `use` copies them). One whose level 0 does not decode is left empty
-    // (0 x 0, drawn as the plain white texture) and warned about; one whose chain does not
-    // is handed over with level 0 alone.
+    // keeps none unless `use` copies them). One whose first level does not decode is left
+    // empty (0 x 0, drawn as the plain white texture) and warned about; one whose chain
+    // does not is handed over with its first level alone. A picture read again from a
+    // finer level (SetSurface) is handed over only once its decoding has ended (without
+    // worker threads, one of them is decoded here per call): nothing waits for it.
     void DecodeTextures(const std::vector<TextureHandle>& textures, const PictureUse& use);
     // Worker threads for decoding: a few, fewer on a small machine, none without threads.
     static int DecodeThreads();
@@ -128,6 +131,24 @@ public:
     // Keep each texture's compressed file in Texture::file, for a platform that may lose
     // its GL context after the renderer dropped the pixels.
     bool keepTextureFiles = false;
+
+    // Pictures at the size the surface draws them. The scenes' pictures are made at the
+    // largest size that a surface of `width` x `height` ever draws them, along each axis
+    // (0 x 0, as at first: not known, and every level is loaded). On a smaller surface a
+    // picture is loaded from the level nearest the largest size it is drawn at there
+    // (FirstLevel), with the smaller levels after it.
+    void SetPicturesMadeFor(int width, int height);
+    // The surface drawn on (the context sets it before each frame). When it grows so that
+    // loaded pictures need finer levels, those pictures are read again from the finer
+    // level on and decoded off the frame; DecodeTextures hands them over as they come.
+    void SetSurface(int width, int height);
+    // The finest level a picture needs on the current surface (before its chain's length
+    // is taken into account): the level nearest in size to the largest the surface draws
+    // it at, so that it is drawn at most 1.41 times larger, never smaller by a level.
+    int FirstLevel() const { return firstLevel_; }
+    static int FirstLevelFor(int madeW, int madeH, int surfaceW, int surfaceH);
+    // Pictures read again from a finer level whose pixels have not been handed over.
+    bool PicturesGrowing() const { return !growing_.empty(); }
 
     // Texture made from data: width x height, RGBA8 rows bottom first, all opaque white.
     static TextureHandle CreateTexture(int width, int height);
@@ -141,7 +162,22 @@ private:
     template <class H, class F>
     H Load(std::unordered_map<std::string, H>& cache, std::string_view path, const char* kind, F&& load);
 
+    // Reads the files of picture `path` (`base` under the root) from level `from` on, as far
+    // as its chain goes: the made size from level 0's header, then each level's file, each
+    // checked for half the size of the one before. `from` is lowered to the chain's last
+    // level when the chain is shorter. False (with `why`) when level 0 does not read.
+    bool ReadLevels(std::string_view path, const std::string& base, int& from, int& width, int& height,
+                    std::vector<std::vector<uint8_t>>& files, std::string& why);
+    void QueueDecoding(const TextureHandle& t);
+    // Reads again, from the level the surface needs, the pictures loaded from a coarser one.
+    void Grow();
+
     std::string root_;
+    int madeForW_ = 0, madeForH_ = 0;
+    int surfaceW_ = 0, surfaceH_ = 0;
+    int firstLevel_ = 0;
+    std::unordered_set<Texture*> handedOver_;  // by DecodeTextures, at least once
+    std::unordered_set<Texture*> growing_;     // handed over, and read again from a finer level
     std::unordered_map<std::string, TextureHandle> textures_;
     std::unordered_map<std::string, uint64_t> textureScenes_;  // the last scene that loaded each
     uint64_t scene_ = 0;
@@ -149,6 +185,7 @@ private:
     std::unordered_map<std::string, AudioClipHandle> clips_;
     std::unordered_map<std::string, ShaderHandle> shaders_;
     std::unique_ptr<PictureDecodePool> decoder_;  // made by the first deferred load
+    std::vector<uint8_t> clipFile_;               // the clip file being decoded (its room kept)
 };
 
 }  // namespace engine

@@ -100,8 +100,9 @@ mergeInto(LibraryManager.library, {
     } catch (e) {
       return 0;
     }
-    // Colour type 2 (RGB) or 0 (grey), and no tRNS chunk making one colour transparent.
-    if (bytes.length < 33 || (bytes[25] !== 2 && bytes[25] !== 0)) return 0;
+    // Colour type 2 (RGB), 0 (grey) or 3 (a palette), and no tRNS chunk making a colour
+    // transparent.
+    if (bytes.length < 33 || (bytes[25] !== 2 && bytes[25] !== 0 && bytes[25] !== 3)) return 0;
     for (let p = 8; p + 8 <= bytes.length;) {
       const size = ((bytes[p] << 24) | (bytes[p + 1] << 16) | (bytes[p + 2] << 8) | bytes[p + 3]) >>> 0;
       const type = String.fromCharCode(bytes[p + 4], bytes[p + 5], bytes[p + 6], bytes[p + 7]);

@@ -53,6 +53,9 @@ namespace {
 
 class WebPlatform final : public Platform {
 public:
+    // The canvas's size is known from the start: what is decoded before the run opens is
+    // for it.
+    WebPlatform() { FitCanvas(); }
     ~WebPlatform() override {
         if (gl_) emscripten_webgl_destroy_context(gl_);
     }
