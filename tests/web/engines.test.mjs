@@ -82,9 +82,16 @@ async function flow(t, name, url, desktop) {
     assert.ok(trace.some((e) => e.event === "voice_start" && e.clip === "Intro/Audio/IntroMusic"));
     // The music is heard at the end of the graph.
     r.introPeak = +(await soundSince(s, t0)).toFixed(3);
+    // The white page has faded in a second into the intro. A slow engine may show a frame
+    // or two behind what it has drawn, so the picture is read again for a while.
     await framesFrom(s, 60);
-    const intro = await shot("intro");
-    const disc = luma(intro, [790, 440, 810, 460]), corner = luma(intro, [20, 20, 60, 60]);
+    let disc = 0, corner = 0;
+    for (let i = 0; i < 20 && !(corner > 240 && disc < 150); ++i) {
+      if (i) await new Promise((ok) => setTimeout(ok, 150));
+      const intro = await shot("intro");
+      disc = luma(intro, [790, 440, 810, 460]);
+      corner = luma(intro, [20, 20, 60, 60]);
+    }
     assert.ok(corner > 240 && disc < 150, `intro: disc ${disc}, corner ${corner}`);
   });
 
