@@ -45,6 +45,16 @@ int GameSceneFrame(RunConfig config, Platform& platform, std::vector<std::string
     return loaded;
 }
 
+// A 320 x 200 window of `frames` frames over `window`, in the game scene from the start.
+RunConfig GameWindowConfig(Platform& window, int frames) {
+    RunConfig config;
+    config.width = 320, config.height = 200;
+    config.frames = frames;
+    config.startScene = app::kGameScene;
+    config.platform = &window;
+    return config;
+}
+
 RunConfig IntroConfig() {
     RunConfig config;
     config.width = 160, config.height = 100;
@@ -107,11 +117,7 @@ TEST(WindowLoop, AKeyHeldWhileTheWindowHidesIsLetGoAndTheNextClickPlays) {
     Context ctx;
     app::RegisterScenes(ctx);
     ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
-    RunConfig config;
-    config.width = 320, config.height = 200;
-    config.frames = 40;
-    config.startScene = app::kGameScene;
-    config.platform = &window;
+    RunConfig config = GameWindowConfig(window, 40);
     int downAfterShow = -1;
     size_t notesBefore = 0, notesAfter = 0;
     config.hook = [&](Context& c, FrameRequests&) {
@@ -151,11 +157,7 @@ TEST(WindowLoop, SixteenLostReleasesLockNeitherTheMouseNorNewFingersOut) {
     Context ctx;
     app::RegisterScenes(ctx);
     ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
-    RunConfig config;
-    config.width = 320, config.height = 200;
-    config.frames = 36;
-    config.startScene = app::kGameScene;
-    config.platform = &window;
+    RunConfig config = GameWindowConfig(window, 36);
     std::vector<size_t> notes;  // after the stuck fingers, the mouse tap and the new fingers
     config.hook = [&](Context& c, FrameRequests&) {
         if (c.frame == 9 || c.frame == 21 || c.frame == 35) notes.push_back(Notes(c));
