@@ -97,8 +97,10 @@ protected:
         renderer_->PrepareTextures(ctx.resources.LoadedTextures(),
                                    [&](const auto& list, const auto& use) { ctx.resources.DecodeTextures(list, use); });
     }
-    static std::vector<uint8_t> Shot(Context& ctx) {
-        renderer_->Render(ctx.drawList, true);
+    // The screen after rendering what the context recorded: drawn whole (`force`), or as
+    // the program draws a frame, only where something changed.
+    static std::vector<uint8_t> Shot(Context& ctx, bool force = true) {
+        renderer_->Render(ctx.drawList, force);
         std::vector<uint8_t> px;
         renderer_->ReadScreen(px);
         ctx.drawList.Clear();
@@ -189,17 +191,19 @@ TEST_F(PictureLevelsOnTheGpu, AGrowingSurfaceDrawsTheLoadedPicturesUntilTheFiner
     EXPECT_EQ(MaxDifference(Shot(*ctx), coarse), 0) << "the loaded pictures draw on, none white";
 
     // Without worker threads one picture is decoded per call: the other draws as it did.
+    // The frames are drawn as the program draws them: a picture that came up finer is a
+    // change to draw, though the draws are the same.
     Prepare(*ctx);
     EXPECT_TRUE(ctx->resources.PicturesGrowing());
     drawAll(*ctx, pictures);
-    const std::vector<uint8_t> half = Shot(*ctx);
+    const std::vector<uint8_t> half = Shot(*ctx, false);
     const bool panelFirst = MaxDifference(half, whole, 0, 32) == 0;
     EXPECT_EQ(MaxDifference(half, panelFirst ? whole : coarse, 0, 32), 0) << "the panel";
     EXPECT_EQ(MaxDifference(half, panelFirst ? coarse : whole, 40, 64), 0) << "the other";
     Prepare(*ctx);
     EXPECT_FALSE(ctx->resources.PicturesGrowing());
     drawAll(*ctx, pictures);
-    EXPECT_EQ(MaxDifference(Shot(*ctx), whole), 0);
+    EXPECT_EQ(MaxDifference(Shot(*ctx, false), whole), 0);
     EXPECT_TRUE(warnings.messages.empty());
 }
 
