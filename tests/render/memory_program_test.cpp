@@ -1,4 +1,5 @@
-// The program's resident memory, run headless as a person would run it: it stays flat over
+// The program's resident memory, run headless as a person would run it, and measured as its
+// own (not the test process's, which runs it through a small parent): it stays flat over
 // a long intro (the software rasteriser's queue and the pictures do not pile up frame after
 // frame), and a game scene with its 60 clips, every picture and 17 sounding voices stays
 // under a bound (pictures at the levels the surface shows, decoded as they go up, each CPU
@@ -37,6 +38,17 @@ long PeakKb(std::vector<std::string> args) {
     // One rasteriser thread, as the figures are given for (and as a queue that is never
     // waited for grows fastest).
     return testing_support::RunProgramPeakKb(args, {{"LP_NUM_THREADS", "1"}, {"SDL_VIDEODRIVER", "offscreen"}});
+}
+
+TEST(ProgramMemory, APeakIsTheProgramsOwnNotThatOfTheProcessThatRanIt) {
+    if (kSanitized) GTEST_SKIP() << "memory figures are the release build's";
+    // This process holds 128 MB; a small program run from it peaks at a few megabytes. A
+    // child forked from here would count the 128 MB into its peak.
+    std::vector<char> held(128u << 20, 1);
+    for (size_t i = 0; i < held.size(); i += 4096) held[i] = (char)i;
+    const long peak = testing_support::RunProgramPeakKb({}, {}, "/bin/true");
+    ASSERT_GT(peak, 0);
+    EXPECT_LT(peak, 16 * 1024) << "peak " << peak << " kB, this process " << held[4096];
 }
 
 TEST(ProgramMemory, AnIntroOfSixHundredFramesPeaksWithinTwentyMegabytesOfOneOfSixty) {
