@@ -185,7 +185,20 @@ async function webkit({ width, height, env }) {
   const driverBinary = need(onPath(["WebKitWebDriver"]), "WebKitWebDriver (Debian package webkit2gtk-driver)");
   const binary = need(miniBrowser(), "WebKitGTK's MiniBrowser (Debian package libwebkit2gtk-4.1-0)");
   const port = await freePort();
-  const server = spawn(driverBinary, [`--port=${port}`], { env, stdio: "ignore" });
+  // The driver's output holds the browser's and its web process's too: its last lines go
+  // with any error of the session, so that a page that crashed or hung says why.
+  const server = spawn(driverBinary, [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
+  const output = [];
+  const keep = (chunk) => {
+    output.push(...chunk.toString().split("\n").filter(Boolean));
+    output.splice(0, Math.max(0, output.length - 40));
+  };
+  server.stdout.on("data", keep);
+  server.stderr.on("data", keep);
+  const told = (e) => {
+    if (output.length) e.message += `\nWebKitWebDriver's last output:\n  ${output.join("\n  ")}`;
+    throw e;
+  };
   await new Promise((resolve, reject) => {
     server.once("error", reject);
     setTimeout(resolve, 500);
@@ -204,7 +217,7 @@ async function webkit({ width, height, env }) {
   // The window is taller than the page by MiniBrowser's toolbar: grow it until the
   // page has the size asked for.
   await driver.manage().window().setRect({ width, height: height + 38 });
-  const evaluate = (fn, arg) => driver.executeScript(`return (${fn}).apply(null, arguments)`, arg);
+  const evaluate = (fn, arg) => driver.executeScript(`return (${fn}).apply(null, arguments)`, arg).catch(told);
   const fitViewport = async () => {
     const [w, h] = await evaluate(() => [innerWidth, innerHeight]);
     if (w !== width || h !== height) {
@@ -224,8 +237,8 @@ async function webkit({ width, height, env }) {
     waitFor: (fn, arg, ms = 60000, what) => poll(evaluate, fn, arg, ms, what),
     touchStart: (list) => evaluate(pageTouch, { type: "touchstart", list }),
     touchEnd: (ids) => evaluate(pageTouch, { type: "touchend", ids }),
-    click: (x, y) => driver.actions().move({ x: Math.round(x), y: Math.round(y) }).press().release().perform(),
-    screenshot: async () => Buffer.from(await driver.takeScreenshot(), "base64"),
+    click: (x, y) => driver.actions().move({ x: Math.round(x), y: Math.round(y) }).press().release().perform().catch(told),
+    screenshot: async () => Buffer.from(await driver.takeScreenshot().catch(told), "base64"),
     async close() {
       try {
         await driver.quit();
