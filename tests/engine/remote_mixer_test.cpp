@@ -255,6 +255,14 @@ TEST(RemoteMixer, AVoicePlaysAtZeroUntilTheHostReportsItAndIsGoneOnceReleased) {
     for (int q = 0; q < 4; ++q) link.Pull(front, out.data(), 128);
     EXPECT_EQ(link.host.mixer().ActiveVoices(), 1);
     EXPECT_FLOAT_EQ(out[0], 0.5f * 8000 / 32768.0f);
+    // The host keeps to generations too: a command for the slot's old voice does nothing.
+    const double stale[] = {mixer_link::kVolume, (double)a.slot, (double)a.generation, 1, 0,
+                            mixer_link::kRelease, (double)a.slot, (double)a.generation, 0, 0};
+    link.host.Apply(stale, 2);
+    link.Pull(front, out.data(), 128);
+    EXPECT_FLOAT_EQ(out[0], 0.5f * 8000 / 32768.0f);
+    EXPECT_TRUE(front.IsPlaying(b));
+    EXPECT_EQ(front.Position(b), 6 * 128);
 }
 
 TEST(RemoteMixer, AVoiceWhoseClipEndedStopsPlayingAtTheClipsLength) {

@@ -1,6 +1,5 @@
-// The far side of a RemoteMixer. A front slot maps to at most one voice of the mixer; a
-// start in a slot the front reused lets the old voice go first, so no voice is orphaned
-// whatever order the front's starts and releases come in.
+// The far side of a RemoteMixer. A front slot maps to at most one voice of the mixer, of
+// the generation the front gave it: a command for another generation does nothing.
 #include "engine/audio/mixer_host.h"
 
 #include <algorithm>
@@ -44,7 +43,6 @@ void MixerHost::Apply(const double* commands, int count) {
         VoiceHandle& v = voices_[slot];
         switch (op) {
             case kStart: {
-                mixer_.Release(v);
                 const int id = c[3] >= 0 && c[3] < (double)clips_.size() ? (int)c[3] : -1;
                 v = id >= 0 && clips_[(size_t)id] ? mixer_.Start(clips_[(size_t)id], (float)c[4]) : VoiceHandle{};
                 generations_[slot] = generation;

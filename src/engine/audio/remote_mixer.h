@@ -7,8 +7,11 @@
 // does (after every block it mixes), so the voice pool, the fades and the rule that
 // removes the furthest-played voice see positions as they move there.
 //
-// Commands go out in batches through a Link: either each command on its own, as it
-// happens, or one batch per frame, which the link asks for with Wake and ends with Flush.
+// Commands go out through a Link: one batch per frame, which the link asks for with Wake
+// and ends with Flush (the browser: when the frame's task is done), or each command on
+// its own as it happens. Measured in the browser, both sound a press equally soon (a
+// frame's own work before its end is well under a millisecond), and the batch is one
+// message a frame where a chord fading out is a score of them; so the batch it is.
 #pragma once
 
 #include <unordered_map>
