@@ -150,7 +150,10 @@ bool FrameLoop::Open() {
     }
     if (!traits_.loopPullsAudio) {
         deviceAudio_ = platform_.OpenAudio(ctx_.mixer, &error);
-        if (MixerFront* front = deviceAudio_ ? platform_.RemoteFront() : nullptr) ctx_.UseMixer(*front);
+        // The players talk to the output's own mixer where it runs one elsewhere, else to
+        // the local one (also where a front handed out before could not open).
+        MixerFront* front = deviceAudio_ ? platform_.RemoteFront() : nullptr;
+        ctx_.UseMixer(front ? *front : ctx_.mixer);
         // Silent, yet the music and the voices go on in time: the intro still ends with
         // its music, and voices still fade and end.
         if (!deviceAudio_) Warn("no audio device (" + error + "); the piano is silent");

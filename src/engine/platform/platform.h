@@ -155,8 +155,9 @@ public:
     // so that the frame loop can pull it as its one consumer.
     virtual void CloseAudio() = 0;
     // An output that runs a mixer of its own elsewhere (the browser's audio thread)
-    // gives, once opened, the front that the audio players talk to instead of `mixer`;
-    // the others give null.
+    // gives the front that the audio players talk to instead of `mixer`; the others give
+    // null. It may give it before OpenAudio, once that mixer is there (the browser's
+    // worklet is made as the page loads), so that clips go to it as they are decoded.
     virtual MixerFront* RemoteFront() { return nullptr; }
 
     // Seconds since an arbitrary start, on the backend's clock.
