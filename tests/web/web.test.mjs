@@ -250,8 +250,15 @@ test("the web build plays in headless Chromium", { timeout: 15 * 60 * 1000 }, as
         await waitFor(page, () => window.__recorder.firstLouder(0, 1e-3));
         await waitFor(page, () => Tonvale.meterPeak() > 0.01);
         // The intro's red disc in the middle of a white page.
+        // A busy machine may show a frame or two behind what the engine has drawn (a frame
+        // that is due runs at the next press or refresh), so the picture is read again for
+        // a while.
         await introShot;
-        const [disc, corner] = await lumaOf(page, await page.screenshot(), [[790, 440, 810, 460], [20, 20, 60, 60]]);
+        let disc = 0, corner = 0;
+        for (let i = 0; i < 20 && !(corner > 240 && disc < 150); ++i) {
+          if (i) await pause(100);
+          [disc, corner] = await lumaOf(page, await page.screenshot(), [[790, 440, 810, 460], [20, 20, 60, 60]]);
+        }
         assert.ok(corner > 240 && disc < 150, `disc ${disc}, corner ${corner}`);
         // And it pulses with the music, the spectrum reaching the intro on this path too:
         // the disc's width across its middle row changes from shot to shot.
