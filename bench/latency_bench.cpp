@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/scenes.h"
+#include "engine/audio/audio_player.h"
 #include "engine/audio/mixer.h"
 #include "engine/platform/platform.h"
 #include "engine/runtime.h"
@@ -137,5 +138,62 @@ void BM_PressToSound(benchmark::State& state) {
 }
 // The period the desktop asks for, and the 256 frames it asked for before.
 BENCHMARK(BM_PressToSound)->Arg(128)->Arg(256)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// What the voice pool reads of a new voice's play position, frame by frame from the frame
+// after its strike, with the desktop's device mixing 128-frame periods on its own thread
+// (the label lists them; the browser's worklet reports after each 128-frame quantum, and
+// its figures are in the web report). One white key, struck at random moments.
+void BM_PlayPositionsSeen(benchmark::State& state) {
+    if (!std::filesystem::is_directory(TONVALE_BUILD_ASSET_DIR)) {
+        state.SkipWithError("no generated assets");
+        return;
+    }
+    constexpr int kFrames = 12, kPresses = 8;
+    std::vector<std::vector<int64_t>> seen;
+    for (auto _ : state) {
+        Context ctx;
+        app::RegisterScenes(ctx);
+        ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
+        ProbeWindow window;
+        window.period = 128;
+        window.x = 320.0f * 17 / 35 + 4, window.y = 200.0f * 0.9f;
+        std::mt19937 rng(11);
+        double t = 1.5;
+        for (int i = 0; i < kPresses; ++i) window.pressAt.push_back(t += 0.35 + (rng() % 1000) / 10000.0);
+        RunConfig config;
+        config.width = 320, config.height = 200;
+        config.startScene = app::kGameScene;
+        config.platform = &window;
+        // Each frame, before its components run: the newest voice's position, for the
+        // frames after the one that started it.
+        const AudioPlayer* newest = nullptr;
+        config.hook = [&](Context& c, FrameRequests&) {
+            SceneObject* voices = c.ActiveScene() ? c.ActiveScene()->Find("AudioInstances") : nullptr;
+            const int n = voices ? voices->ChildCount() : 0;
+            const AudioPlayer* last = n ? voices->Child(n - 1)->GetComponent<AudioPlayer>() : nullptr;
+            if (last != newest) {
+                newest = last;
+                if (last) seen.emplace_back();
+            }
+            if (newest && !seen.empty() && seen.back().size() < (size_t)kFrames) seen.back().push_back(newest->PlayPosition());
+        };
+        RunResult result;
+        if (!Run(ctx, config, result)) {
+            state.SkipWithError(result.error.c_str());
+            return;
+        }
+    }
+    if (seen.empty()) return;
+    std::string label;
+    for (int f = 0; f < kFrames; ++f) {
+        std::vector<int64_t> at;
+        for (const auto& s : seen)
+            if ((int)s.size() > f) at.push_back(s[f]);
+        std::sort(at.begin(), at.end());
+        label += (f ? " " : "median positions by frame: ") + std::to_string(at[at.size() / 2]);
+    }
+    state.SetLabel(label);
+}
+BENCHMARK(BM_PlayPositionsSeen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

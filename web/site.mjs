@@ -3,7 +3,7 @@
 //   node web/site.mjs BUILD ICONS OUT
 //
 // BUILD holds the compiler's output (tonvale.js, tonvale.wasm, the asset bundle and its
-// loader), ICONS the app icons; web/ the page, its scripts and the service worker. Every
+// loader, the mixer's worklet and its module), ICONS the app icons; web/ the page, its scripts and the service worker. Every
 // file but three gets its content's hash in its name (tonvale.3f9c0a1b2d4e5f60.wasm), so a
 // host may let browsers keep it for good: a new build has new names. The three keep their
 // names, as browsers look them up by name, and are to be revalidated on every visit:
@@ -19,9 +19,11 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 
 const webDir = fileURLToPath(new URL(".", import.meta.url));
 
-// What the program needs, from the build; the page's own scripts, from web/.
-const kProgram = ["tonvale.js", "tonvale.wasm", "tonvale-data.js", "tonvale.data"];
-export const kScripts = ["audio_start.js", "offline.js", "screen.js"];
+// What the program needs, from the build (the mixer's worklet and its module among it);
+// the page's own scripts, from web/.
+export const kProgram = ["tonvale.js", "tonvale.wasm", "tonvale-data.js", "tonvale.data", "tonvale-mixer.wasm",
+                         "tonvale-mixer-worklet.js"];
+export const kScripts = ["audio_loader.js", "audio_start.js", "offline.js", "screen.js"];
 export const kIcons = ["icon-192.png", "icon-512.png", "icon-maskable-512.png"];
 
 // A hashed name: `stem.<16 hex digits>.ext`. The server and the service worker know them

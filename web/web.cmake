@@ -4,7 +4,8 @@
 # program's web entry instead of main.cpp (cmake/sources.cmake lists them all), the stb
 # decoders compiled in (the native build links Debian's libstb, which emscripten cannot),
 # and the page. Output in the build directory: tonvale.js, tonvale.wasm and the asset
-# bundle tonvale.data with its loader tonvale-data.js; then the site made of them and the
+# bundle tonvale.data with its loader tonvale-data.js, the mixer's worklet (web/worklet.cmake:
+# tonvale-mixer.wasm, tonvale-mixer-worklet.js); then the site made of them and the
 # page (web/site.cmake), in site/.
 #
 # The asset bundle is made from a native build's asset root by that build's packing tool
@@ -37,13 +38,15 @@ set_target_properties(tonvale PROPERTIES SUFFIX ".js" LINK_DEPENDS "${TONVALE_WE
 target_link_libraries(tonvale PRIVATE tonvale_lib tonvale_stb)
 target_link_options(tonvale PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
-  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16777216
   -sENVIRONMENT=web -sEXIT_RUNTIME=0
   "--js-library=${TONVALE_WEB_LIBRARY}"
-  -sEXPORTED_FUNCTIONS=_main,_tonvale_start,_tonvale_audio_pull,_tonvale_picture_pixels,_tonvale_picture_done,_tonvale_clip_samples,_tonvale_clip_done,_malloc
+  -sEXPORTED_FUNCTIONS=_main,_tonvale_start,_tonvale_audio_pull,_tonvale_audio_report,_tonvale_audio_flush,_tonvale_input_frame,_tonvale_picture_pixels,_tonvale_picture_done,_tonvale_clip_samples,_tonvale_clip_done,_malloc
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,FS
   -sFORCE_FILESYSTEM=1)
 
+# The mixer's audio worklet: its own module and script.
+include("${CMAKE_SOURCE_DIR}/web/worklet.cmake")
 
 # The asset bundle: the packing tool writes the web asset root (it re-encodes only what
 # changed), then emscripten's file packager makes one download of it, mounted at /assets.

@@ -124,6 +124,7 @@ void Prefetch::Store(engine::Resources& resources, const Item& item, engine::Aud
     into.sampleRate = clip->sampleRate;
     into.samples = std::move(clip->samples);
     into.frames = clip->frames;
+    resources.ClipFilled(item.placeholder);
 }
 
 void Prefetch::Decode(engine::Resources& resources, const Item& item, bool here) {

@@ -32,6 +32,14 @@ MeshHandle Context::MakeMesh() {
     return mesh;
 }
 
+void Context::UseMixer(MixerFront& front) {
+    audio_ = &front;
+    if (&front == &mixer)
+        resources.SetClipListener(nullptr);
+    else
+        resources.SetClipListener([&front](const AudioClipHandle& clip) { front.ClipReady(clip); });
+}
+
 void Context::RegisterScene(const std::string& name, SceneDefinition definition) {
     if (!definitions_.count(name)) order_.push_back(name);
     definitions_[name] = std::move(definition);

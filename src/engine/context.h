@@ -1,5 +1,6 @@
 // The one current engine context: screen size, frame time, input, the GUI, low-level
-// drawing and its draw list, the resource store, the mixer, the trace and the scene.
+// drawing and its draw list, the resource store, the mixer (and the front that audio
+// players talk to), the trace and the scene.
 // Class-wide helpers of the system reach it through Current(), set by the runtime and
 // by the test fixture, in the manner of an immediate-mode GUI's current context.
 #pragma once
@@ -36,12 +37,22 @@ public:
     Graphics graphics;
     DrawList drawList;
     Resources resources;
+    // The local mixer: pulled by the desktop's audio device, by the frame loop where no
+    // device pulls it (headless runs), and by tests.
     Mixer mixer;
     Trace trace;
 
     // Told of every material and mesh made here and every parameter set while this
     // context is current; none outside tests.
     DrawObserver* drawObserver = nullptr;
+
+    // What audio players and the spectrum's readers talk to: the local mixer, unless an
+    // audio output whose mixer runs elsewhere (the browser's audio thread) gave its front.
+    MixerFront& Audio() const { return *audio_; }
+    // Switches the players to `front` (the local mixer again with `mixer`). A front of a
+    // mixer elsewhere is told of every clip in the store that has its samples, and of each
+    // one that gets them from now on.
+    void UseMixer(MixerFront& front);
 
     MaterialHandle MakeMaterial(const ShaderHandle& shader);
     MeshHandle MakeMesh();
@@ -66,6 +77,7 @@ public:
 private:
     void RunPass(GuiEventKind type, Vec2 mouse);
 
+    MixerFront* audio_ = &mixer;
     std::map<std::string, SceneDefinition> definitions_;
     std::vector<std::string> order_;
     std::unique_ptr<Scene> scene_;

@@ -150,6 +150,10 @@ bool FrameLoop::Open() {
     }
     if (!traits_.loopPullsAudio) {
         deviceAudio_ = platform_.OpenAudio(ctx_.mixer, &error);
+        // The players talk to the output's own mixer where it runs one elsewhere, else to
+        // the local one (also where a front handed out before could not open).
+        MixerFront* front = deviceAudio_ ? platform_.RemoteFront() : nullptr;
+        ctx_.UseMixer(front ? *front : ctx_.mixer);
         // Silent, yet the music and the voices go on in time: the intro still ends with
         // its music, and voices still fade and end.
         if (!deviceAudio_) Warn("no audio device (" + error + "); the piano is silent");
@@ -277,6 +281,8 @@ bool FrameLoop::Frame() {
         // may go on pulling, and the mixer has one consumer at a time.
         platform_.CloseAudio();
         deviceAudio_ = false;
+        // The frame clock pulls the local mixer from now on: the players go back to it.
+        ctx_.UseMixer(ctx_.mixer);
         Warn("the audio device was lost; the piano is silent");
     }
     if (!deviceAudio_) PullAudio(AudioShare());
@@ -312,6 +318,7 @@ void FrameLoop::SetFullscreen(bool on) {
 void FrameLoop::Finish() {
     if (finished_) return;
     finished_ = true;
+    ctx_.UseMixer(ctx_.mixer);  // the output's front goes with the platform
     if (!opened_) {
         // A run that could not start writes nothing: close what was opened, quietly.
         ctx_.trace.Close(nullptr);

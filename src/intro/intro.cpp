@@ -46,7 +46,7 @@ void INTRO::Update() {
             FlashUpFlag = false;
 
     float spectrum[engine::Mixer::kSpectrumBins];
-    ctx.mixer.GetSpectrum(spectrum);
+    ctx.Audio().GetSpectrum(spectrum);
     float sum = 0;
     for (float v : spectrum) sum += v;
     AudioAmplitude = std::max(0.0f, sum / (float)engine::Mixer::kSpectrumBins);

@@ -121,6 +121,19 @@ TEST(Prefetch, AKeyClipTakenBeforeItIsDecodedPlaysOnceItIs) {
     EXPECT_EQ(t->rgba[4], 255);
 }
 
+// A clip the plan put in the store empty is told to the store's listener (the browser's
+// audio thread, which keeps its own copy) when it is filled in, and only then.
+TEST(Prefetch, EachClipIsToldOnceFilledIn) {
+    Program p;
+    p.prefetch.Plan(p.store, {"Intro/"});
+    std::vector<std::string> told;
+    p.store.SetClipListener([&](const engine::AudioClipHandle& c) { told.push_back(c->path + " " + std::to_string(c->frames)); });
+    EXPECT_TRUE(told.empty()) << "every clip of the plan is still empty or not loaded";
+    p.prefetch.FinishFirst(p.store);
+    while (!p.prefetch.Done()) p.prefetch.Step(p.store, 1000);
+    EXPECT_EQ(told, (std::vector<std::string>{"Intro/Audio/Music 64", "Instrument/Note 60 32", "Instrument/Note 61 48"}));
+}
+
 TEST(Prefetch, DecodersAnswerLaterAndWhatTheyCannotIsDecodedHere) {
     Program p;
     std::vector<std::function<void()>> answers;

@@ -141,6 +141,22 @@ TEST(Mixer, StaleHandlesDoNothing) {
     EXPECT_TRUE(m.IsPlaying(fresh));
 }
 
+// A clip whose samples went to a mixer elsewhere (the browser's audio thread) keeps its
+// length but no samples here: the local mixer starts no voice of it, rather than read
+// past its end. Nor of one still being decoded.
+TEST(Mixer, StartsNoVoiceOfAClipWithoutItsSamples) {
+    Mixer m(48000);
+    auto moved = testing_support::ConstantClip(48000, 8000);
+    std::vector<int16_t>().swap(moved->samples);
+    EXPECT_FALSE(m.Start(moved, 1).Valid());
+    auto shortOne = testing_support::ConstantClip(100, 8000);
+    shortOne->samples.resize(199);
+    EXPECT_FALSE(m.Start(shortOne, 1).Valid());
+    EXPECT_FALSE(m.Start(std::make_shared<AudioClip>(), 1).Valid());
+    EXPECT_TRUE(m.Start(testing_support::ConstantClip(100, 8000), 1).Valid());
+    EXPECT_EQ(m.ActiveVoices(), 1);
+}
+
 TEST(Mixer, ARemovedVoiceFadesOutOverFiveMillisecondsWithoutAStep) {
     testing_support::Engine e(1600, 1000, false);
     auto clip = testing_support::ConstantClip(48000, 16384);

@@ -135,6 +135,37 @@ TEST(Resources, AnEndedScenesTexturesGoUnlessHeldOrLoadedAgain) {
     EXPECT_TRUE(warnings.messages.empty());
 }
 
+// An audio output that keeps copies of its own is told of each clip once it has its
+// samples: those already loaded when it starts listening (in path order), each load
+// after, none twice, and a clip put in empty only once it is filled.
+TEST(Resources, AClipListenerHearsOfEachClipOnceItHasItsSamples) {
+    TempDir root;
+    root.Write("B.wav", CountingWav(10));
+    root.Write("C.wav", CountingWav(4));
+    Resources r;
+    ASSERT_TRUE(r.SetRoot(root.Dir().string()));
+    r.LoadAudioClip("B");
+    auto a = std::make_shared<AudioClip>();
+    a->channels = 2, a->sampleRate = 48000, a->frames = 2, a->samples = {1, 2, 3, 4};
+    r.Provide("A", a);
+    auto empty = std::make_shared<AudioClip>();
+    r.Provide("Later", empty);
+    std::vector<std::string> told;
+    r.SetClipListener([&](const AudioClipHandle& c) { told.push_back(c->path); });
+    EXPECT_EQ(told, (std::vector<std::string>{"A", "B"}));
+    r.LoadAudioClip("C");
+    r.LoadAudioClip("C");
+    r.LoadAudioClip("B");
+    r.LoadAudioClip("Missing");
+    r.ClipFilled(empty);  // still empty
+    empty->channels = 1, empty->sampleRate = 48000, empty->samples = {5}, empty->frames = 1;
+    r.ClipFilled(empty);
+    EXPECT_EQ(told, (std::vector<std::string>{"A", "B", "C", "Later"}));
+    r.SetClipListener(nullptr);
+    r.Provide("D", a);
+    EXPECT_EQ(told.size(), 4u);
+}
+
 TEST(Resources, AClipIsTheWavFileElseTheOggFile) {
     TempDir root;
     std::vector<float> tone(4800);

@@ -5,7 +5,8 @@
 // leads to the game scene, one finger plays a key and three fingers a chord, and leaving
 // the page lets every finger go and suspends the audio until it comes back. Each step
 // checks the engine's trace, the pixels shown, and the sound at the very end of the
-// page's audio graph (tests/web/support/recorder.mjs). At the end the game scene's frame
+// page's audio graph (tests/web/support/recorder.mjs), after the mixer's audio worklet
+// where the engine has AudioWorklet (the report says which path each took). At the end the game scene's frame
 // of each engine is compared with Chromium's; the figures go to
 // build/web/engines-report.json.
 //
@@ -80,7 +81,16 @@ async function flow(t, name, url, desktop) {
     await s.waitFor(() => Tonvale.audio() && Tonvale.audio().state === "running", null, 20000, "the audio context to run");
     const trace = await s.evaluate(() => Tonvale.trace);
     assert.ok(trace.some((e) => e.event === "voice_start" && e.clip === "Intro/Audio/IntroMusic"));
-    // The music is heard at the end of the graph.
+    // Which way the sound goes: the mixer on the audio thread (the worklet) wherever the
+    // engine offers AudioWorklet to the page, else the script processor on the main thread.
+    const audio = await s.evaluate(() => ({
+      path: Module.tonvaleAudioStats.path, why: TonvaleAudio.error,
+      offered: typeof AudioWorkletNode === "function" && !!Tonvale.audio().audioWorklet,
+    }));
+    r.audioPath = audio.path === "worklet" ? "worklet" : "script processor";
+    if (audio.why) r.noWorkletBecause = audio.why;
+    if (audio.offered) assert.equal(audio.path, "worklet", `the engine offers AudioWorklet, yet: ${audio.why}`);
+    // The music is heard at the end of the graph, after whichever node plays it.
     r.introPeak = +(await soundSince(s, t0)).toFixed(3);
     // The white page has faded in a second into the intro. A slow engine may show a frame
     // or two behind what it has drawn, so the picture is read again for a while.

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { kHashedName, kIcons, makeSite } from "../../web/site.mjs";
+import { kHashedName, kIcons, kProgram, kScripts, makeSite } from "../../web/site.mjs";
 
 // A build folder as the compiler leaves it, its loader carrying the packager's random id.
 function fixture(dir, { uuid = "3f1e2d4c-0000-4000-8000-000000000001", data = "bundle" } = {}) {
@@ -18,6 +18,8 @@ function fixture(dir, { uuid = "3f1e2d4c-0000-4000-8000-000000000001", data = "b
   writeFileSync(join(build, "tonvale.wasm"), Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
   writeFileSync(join(build, "tonvale-data.js"), `loadPackage({"files": [], "package_uuid": "${uuid}"});\n`);
   writeFileSync(join(build, "tonvale.data"), data);
+  writeFileSync(join(build, "tonvale-mixer.wasm"), Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 1]));
+  writeFileSync(join(build, "tonvale-mixer-worklet.js"), "registerProcessor(\"mixer\", class {});\n");
   for (const icon of kIcons) writeFileSync(join(icons, icon), "png " + icon);
   return { build, icons };
 }
@@ -33,17 +35,19 @@ test("the site maker", async (t) => {
     const plain = files.filter((f) => !kHashedName.test(f));
     assert.deepEqual(plain, ["index.html", "sw.js", "tonvale.webmanifest"]);
     assert.deepEqual(files.filter((f) => kHashedName.test(f)).sort(), Object.values(first.files).sort());
-    assert.equal(Object.keys(first.files).length, 10);
+    assert.deepEqual(Object.keys(first.files).sort(), [...kProgram, ...kScripts, ...kIcons].sort());
+    // The mixer's worklet and its module are the program's: hashed and kept offline with it.
+    for (const f of ["tonvale-mixer.wasm", "tonvale-mixer-worklet.js"]) assert.match(first.files[f], kHashedName);
   });
 
   await t.test("the page links to the hashed files and lists them for its loader", () => {
     const page = readFileSync(join(out, "index.html"), "utf8");
     const table = JSON.parse(/<script id="files" type="application\/json">(.*?)<\/script>/.exec(page)[1]);
     assert.deepEqual(table, { build: first.build, files: first.files });
-    for (const script of ["audio_start.js", "offline.js", "screen.js"])
+    for (const script of kScripts)
       assert.ok(page.includes(`<script src="${first.files[script]}"></script>`), script);
     assert.ok(page.includes(`<link rel="icon" href="${first.files["icon-192.png"]}">`));
-    assert.ok(!/(src|href)="(audio_start|offline|screen)\.js"/.test(page));
+    assert.ok(!/(src|href)="(audio_loader|audio_start|offline|screen)\.js"/.test(page));
   });
 
   await t.test("the manifest's icons and the service worker's list are the build's files", () => {

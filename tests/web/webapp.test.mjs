@@ -251,6 +251,9 @@ test("the web build as an app", { timeout: 15 * 60 * 1000 }, async (t) => {
       await page.reload();
       await toGame(page, cdp);
       await playChord(page, cdp);
+      // On the mixer's audio worklet: its script and its module came from the cache too.
+      assert.equal(await page.evaluate(() => Module.tonvaleAudioStats.path), "worklet",
+                   await page.evaluate(() => TonvaleAudio.error));
     });
   });
 

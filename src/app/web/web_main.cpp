@@ -48,11 +48,20 @@ void Decode(double budgetMs) {
 }
 
 // Before the tap: decode in slices, giving the page back between them; then wait for the
-// decoders elsewhere.
+// decoders elsewhere. Once the page's audio worklet is there, every clip that has its
+// samples goes to it, and each one decoded from then on: the program's heap never holds
+// them all at once.
 void DecodeWhileIdle() {
     if (g_started) return;  // the frames decode from now on
+    static bool linked = false;
+    if (!linked)
+        if (engine::MixerFront* front = g_platform->RemoteFront()) {
+            g_ctx->UseMixer(*front);
+            linked = true;
+        }
     Decode(kIdleBudgetMs);
-    if (!g_prefetch.Done()) engine::page::Later(g_prefetch.Away() ? 10 : 0, DecodeWhileIdle);
+    // Once all is decoded, only the worklet is waited for, now and then.
+    if (!g_prefetch.Done() || !linked) engine::page::Later(g_prefetch.Done() ? 20 : g_prefetch.Away() ? 10 : 0, DecodeWhileIdle);
 }
 
 void Start() {

@@ -1,11 +1,11 @@
 // An audio player as a component: clip, volume, 3-D distance limits, play, is-playing
-// and the play position in samples of the clip. Removing its object releases the voice,
-// which the mixer fades out without a click.
+// and the play position in samples of the clip, through the context's mixer front.
+// Removing its object releases the voice, which the mixer fades out without a click.
 #pragma once
 
 #include <cstdint>
 
-#include "engine/audio/mixer.h"
+#include "engine/audio/mixer_front.h"
 #include "engine/resources/assets.h"
 #include "engine/scene/scene.h"
 

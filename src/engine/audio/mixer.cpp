@@ -5,42 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstring>
 
 namespace engine {
 
 namespace {
-struct Twiddles {
-    std::complex<float> w[Mixer::kSpectrumSize / 2];
-    Twiddles() {
-        for (int i = 0; i < Mixer::kSpectrumSize / 2; ++i) {
-            double a = -2.0 * M_PI * i / Mixer::kSpectrumSize;
-            w[i] = {(float)std::cos(a), (float)std::sin(a)};
-        }
-    }
-};
-
-// In-place radix-2 FFT of kSpectrumSize points.
-void Fft(std::complex<float>* x) {
-    static const Twiddles tw;
-    const int n = Mixer::kSpectrumSize;
-    for (int i = 1, j = 0; i < n; ++i) {
-        int bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(x[i], x[j]);
-    }
-    for (int len = 2; len <= n; len <<= 1) {
-        int step = n / len;
-        for (int i = 0; i < n; i += len)
-            for (int k = 0; k < len / 2; ++k) {
-                std::complex<float> t = tw.w[k * step] * x[i + k + len / 2];
-                x[i + k + len / 2] = x[i + k] - t;
-                x[i + k] += t;
-            }
-    }
-}
 
 // Voice loops. A clip at the output rate is a gain-add of whole samples, in a ramp part
 // (the gain moving along a line) and a steady part. Their loops run in chunks of a fixed
@@ -184,7 +153,7 @@ Mixer::Mixer(int outputRate)
       releaseKeep_((float)std::exp(-1.0 / (0.08 * outputRate))) {}
 
 VoiceHandle Mixer::Start(AudioClipHandle clip, float volume) {
-    if (!clip || clip->frames <= 0) return {};
+    if (!clip || clip->frames <= 0 || clip->samples.size() < (size_t)clip->frames * (size_t)clip->channels) return {};
     for (int i = 0; i < kSlots; ++i) {
         Slot& s = slots_[i];
         if (s.state.load(std::memory_order_acquire) != Free) continue;
@@ -380,14 +349,14 @@ void Mixer::PublishWindow(const float* out, int frames) {
                        ~kFreshWindow);
 }
 
-void Mixer::GetSpectrum(float* out256) const {
+const float* Mixer::TakeWindow() const {
     if (readyWindow_.load(std::memory_order_relaxed) & kFreshWindow)
         readWindow_ = (int)(readyWindow_.exchange((uint32_t)readWindow_, std::memory_order_acq_rel) & ~kFreshWindow);
-    const float* w = windows_[readWindow_];
-    std::complex<float> x[kSpectrumSize];
-    for (int i = 0; i < kSpectrumSize; ++i) x[i] = {w[i], 0.0f};
-    Fft(x);
-    for (int k = 0; k < kSpectrumBins; ++k) out256[k] = std::abs(x[k]) * (2.0f / kSpectrumSize);
+    return windows_[readWindow_];
 }
+
+void Mixer::GetSpectrum(float* out256) const { SpectrumOf(TakeWindow(), out256); }
+
+void Mixer::GetWindow(float* out512) const { std::memcpy(out512, TakeWindow(), sizeof(float) * kSpectrumSize); }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 // The mixer: pure code with one entry, Mix, pulled by the audio device callback on the
-// desktop and directly by tests and the headless run. Voices are slots with a
+// desktop, by the browser's audio worklet (through MixerHost) and directly by tests and
+// the headless run. Voices are slots with a
 // generation, so a stale handle does nothing. The main thread and Mix share each slot
 // through atomics only: Mix never locks, allocates or does I/O. After the voices, a
 // master stage keeps the sum under full scale: a loud chord is limited, a single note
@@ -9,21 +10,17 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/audio/mixer_front.h"
+#include "engine/audio/spectrum.h"
 #include "engine/resources/assets.h"
 
 namespace engine {
 
-struct VoiceHandle {
-    int slot = -1;
-    uint32_t generation = 0;
-    bool Valid() const { return slot >= 0; }
-};
-
-class Mixer {
+class Mixer final : public MixerFront {
 public:
     static constexpr int kSlots = 128;
-    static constexpr int kSpectrumSize = 512;
-    static constexpr int kSpectrumBins = kSpectrumSize / 2;
+    static constexpr int kSpectrumSize = engine::kSpectrumSize;
+    static constexpr int kSpectrumBins = engine::kSpectrumBins;
     // The master stage's ceiling, -0.3 dBFS: the output never goes above it. The margin
     // under full scale leaves room for the conversion to 16 bits and for a device's own
     // resampling, whose interpolation can overshoot a peak that sits right at full scale.
@@ -32,17 +29,15 @@ public:
     explicit Mixer(int outputRate = 48000);
     int OutputRate() const { return outputRate_; }
 
-    // Main thread. The mixer keeps a reference to the clip until the slot is reused, so
-    // a clip outlives every voice that plays it, fade-out included. Returns an invalid
-    // handle when every slot is busy.
-    VoiceHandle Start(AudioClipHandle clip, float volume);
-    void SetVolume(VoiceHandle v, float volume);
+    // Main thread (MixerFront). The mixer keeps a reference to the clip until the slot is
+    // reused, so a clip outlives every voice that plays it, fade-out included. A clip
+    // whose samples went to a mixer elsewhere (frames but no samples here) starts nothing.
+    VoiceHandle Start(AudioClipHandle clip, float volume) override;
+    void SetVolume(VoiceHandle v, float volume) override;
     // The voice is gone at once for the caller; Mix fades it out over about 5 ms.
-    void Release(VoiceHandle v);
-    bool IsPlaying(VoiceHandle v) const;
-    // Play position in samples of the clip. After the clip has ended it stays at the
-    // clip's length.
-    int64_t Position(VoiceHandle v) const;
+    void Release(VoiceHandle v) override;
+    bool IsPlaying(VoiceHandle v) const override;
+    int64_t Position(VoiceHandle v) const override;
     int ActiveVoices() const;
 
     // Audio thread (or the caller in headless runs and tests): writes `frames` stereo
@@ -53,7 +48,10 @@ public:
     // channel 0 as of the newest block Mix has finished, rectangular window. Scale:
     // |X[k]| * 2 / 512, so a full-scale sine that falls exactly on bin k reads 1.0 in bin k.
     // One reader only: it takes the newest window from Mix.
-    void GetSpectrum(float* out256) const;
+    void GetSpectrum(float* out256) const override;
+    // The same window itself, oldest sample first, for a front that computes the
+    // spectrum elsewhere. The same one reader.
+    void GetWindow(float* out512) const;
 
     // Samples of the de-click fade applied to a released voice.
     int ReleaseFadeFrames() const { return releaseFrames_; }
@@ -76,6 +74,8 @@ private:
     bool MixVoice(Slot& s, float* out, int frames);
     void MasterStage(float* out, int frames);
     void PublishWindow(const float* out, int frames);
+    // The newest window Mix has handed over (the reader's side of the exchange).
+    const float* TakeWindow() const;
 
     int outputRate_;
     int releaseFrames_;

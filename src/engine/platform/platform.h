@@ -24,6 +24,7 @@
 namespace engine {
 
 class Mixer;
+class MixerFront;
 struct Texture;
 struct AudioClip;
 
@@ -153,6 +154,11 @@ public:
     // Closes the device: once this returns, nothing of the device calls the mixer again,
     // so that the frame loop can pull it as its one consumer.
     virtual void CloseAudio() = 0;
+    // An output that runs a mixer of its own elsewhere (the browser's audio thread)
+    // gives the front that the audio players talk to instead of `mixer`; the others give
+    // null. It may give it before OpenAudio, once that mixer is there (the browser's
+    // worklet is made as the page loads), so that clips go to it as they are decoded.
+    virtual MixerFront* RemoteFront() { return nullptr; }
 
     // Seconds since an arbitrary start, on the backend's clock.
     virtual double Now() const = 0;

@@ -322,8 +322,20 @@ std::vector<TextureHandle> Resources::LoadedTextures() const {
     return all;
 }
 
+void Resources::SetClipListener(std::function<void(const AudioClipHandle&)> listener) {
+    clipListener_ = std::move(listener);
+    if (!clipListener_) return;
+    // In path order, so that every run hands them over alike.
+    std::vector<AudioClipHandle> ready;
+    for (const auto& [path, c] : clips_)
+        if (c && c->frames > 0) ready.push_back(c);
+    std::sort(ready.begin(), ready.end(), [](const AudioClipHandle& a, const AudioClipHandle& b) { return a->path < b->path; });
+    for (const AudioClipHandle& c : ready) clipListener_(c);
+}
+
 AudioClipHandle Resources::LoadAudioClip(std::string_view path) {
-    return Load(clips_, path, "audio clip", [&](const std::string& base, std::string& why) -> AudioClipHandle {
+    const bool loaded = clips_.count(std::string(path)) > 0;
+    AudioClipHandle clip = Load(clips_, path, "audio clip", [&](const std::string& base, std::string& why) -> AudioClipHandle {
         // The WAV file when there is one, else the Ogg Vorbis file.
         std::string file = base + ".wav";
         std::error_code ec;
@@ -335,6 +347,8 @@ AudioClipHandle Resources::LoadAudioClip(std::string_view path) {
         clipFile_.clear();
         return c;
     });
+    if (!loaded) ClipFilled(clip);
+    return clip;
 }
 
 ShaderHandle Resources::LoadShader(std::string_view path) {

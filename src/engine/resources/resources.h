@@ -86,7 +86,21 @@ public:
     // Puts a resource into the store under a path, as if loaded from there (tests and
     // generated resources use it).
     void Provide(std::string_view path, TextureHandle t);
-    void Provide(std::string_view path, AudioClipHandle c) { c->path = path; clips_[std::string(path)] = c; }
+    void Provide(std::string_view path, AudioClipHandle c) {
+        c->path = path;
+        clips_[std::string(path)] = c;
+        ClipFilled(c);
+    }
+
+    // Told of each clip once it has its samples: a load, a Provide, or ClipFilled for a
+    // clip put into the store empty and filled in later. Setting it tells it at once of
+    // every clip that has them already. An audio output that keeps copies of its own
+    // listens (the browser's audio thread); null stops it.
+    void SetClipListener(std::function<void(const AudioClipHandle&)> listener);
+    // `clip` has its samples now (nothing happens for one that is still empty).
+    void ClipFilled(const AudioClipHandle& clip) {
+        if (clipListener_ && clip && clip->frames > 0) clipListener_(clip);
+    }
     void Provide(std::string_view path, ShaderHandle s) { s->path = path; shaders_[std::string(path)] = s; }
 
     // Every texture loaded so far (the renderer uploads a scene's pictures before its
@@ -183,6 +197,7 @@ private:
     uint64_t scene_ = 0;
     uint64_t textureGeneration_ = 0;
     std::unordered_map<std::string, AudioClipHandle> clips_;
+    std::function<void(const AudioClipHandle&)> clipListener_;
     std::unordered_map<std::string, ShaderHandle> shaders_;
     std::unique_ptr<PictureDecodePool> decoder_;  // made by the first deferred load
     std::vector<uint8_t> clipFile_;               // the clip file being decoded (its room kept)

@@ -5,13 +5,84 @@
 // through Module: its AudioContext (tonvaleAudio) and its own hooks (tonvaleReady, ...).
 mergeInto(LibraryManager.library, {
   // ---- Audio -------------------------------------------------------------------------
+  //
+  // Two ways out, both ending in a level meter before the context's destination:
+  //
+  // - The audio worklet (mixer_worklet.js), made as the page loaded (web/audio_loader.js):
+  //   the mixer runs on the audio thread. Commands and clips go to it through its port;
+  //   its reports come back into the C++ front's buffers (web_audio.cpp).
+  // - The script processor, where the browser has no AudioWorklet or the page forces it
+  //   ("?audio=script"): its callback pulls the local mixer on this thread.
+  //
+  // A clip's samples are copied out of the heap once, as soon as it is decoded, into a
+  // buffer of their own that is moved to the worklet (a transfer, no second copy); the
+  // heap's copy is freed then. The audio thread copies each into its module between two
+  // quanta (0.8 MB: a tenth of a millisecond or so).
 
-  // The page made the AudioContext in the tap that started the run (browsers start audio
-  // only from a gesture) and left it in Module.tonvaleAudio. This adds the script
-  // processor that pulls the mixer, and a level meter after it. Returns the period in
-  // frames, or 0 when there is no Web Audio.
-  tonvale_audio_open__deps: ['malloc'],
-  tonvale_audio_open: function(frames) {
+  $TonvaleAudioOut: {
+    node: null,      // the worklet's node, on the worklet path
+    // What the page and its tests read of the way out: which it is, the clips sent.
+    describe: function(path) {
+      Module.tonvaleAudioStats = { path: path, clipsSent: 0, clipBytesSent: 0, clipsCopied: 0 };
+    },
+    // What leaves the graph passes a meter on its way out (the page reads its level).
+    connect: function(context, node) {
+      const meter = context.createAnalyser();
+      meter.fftSize = 2048;
+      node.connect(meter);
+      meter.connect(context.destination);
+      Module.tonvaleMeter = meter;
+      Module.tonvaleAudioNode = node;
+      Object.assign(Module.tonvaleAudioStats, { rate: context.sampleRate, baseLatency: context.baseLatency || 0,
+                                                outputLatency: context.outputLatency || 0 });
+    },
+  },
+
+  // Whether the page made the worklet for its context (1), and how it wants it: each
+  // command posted on its own ("?audio-post=each": 2), the play positions the players
+  // read and the worklet's timing figures kept for the tests (Module.tonvaleAudioProbe: 4).
+  // Before the start tap hands the context over, the one the page made as it loaded.
+  tonvale_audio_worklet: function() {
+    const made = typeof TonvaleAudio === "object" ? TonvaleAudio : null;
+    const context = Module.tonvaleAudio || (made && made.context);
+    if (!context || !made || !made.node || made.failed || made.context !== context) return 0;
+    return 1 | (made.posting === "each" ? 2 : 0) | (Array.isArray(Module.tonvaleAudioProbe) ? 4 : 0);
+  },
+
+  // The worklet path's link, as soon as the worklet is there (clips go to it from then
+  // on): the reports' voices go to `voices` (room for 128 x 4 integers), the window to
+  // `window` (512 floats).
+  tonvale_audio_open_worklet__deps: ['$TonvaleAudioOut'],
+  tonvale_audio_open_worklet: function(voices, window) {
+    const made = TonvaleAudio;
+    const node = TonvaleAudioOut.node = made.node;
+    TonvaleAudioOut.describe("worklet");
+    node.port.onmessage = function(e) {
+      const m = e.data;
+      if (m.type === "report") {
+        HEAP32.set(m.voices, voices >> 2);
+        if (m.window) HEAPF32.set(m.window, window >> 2);
+        Module._tonvale_audio_report(m.voices.length / 4, m.window ? 1 : 0);
+      } else if (m.type === "probe" && Module.tonvaleAudioProbe) {
+        Module.tonvaleAudioProbe.worklet = m;
+        (Module.tonvaleAudioProbe.startFrames = Module.tonvaleAudioProbe.startFrames || []).push(...m.startFrames);
+      }
+    };
+    node.onprocessorerror = function() { made.failed = true; };
+  },
+
+  // The worklet path's sound, from the start tap on: the node joins the graph.
+  tonvale_audio_connect_worklet__deps: ['$TonvaleAudioOut'],
+  tonvale_audio_connect_worklet: function() {
+    const node = TonvaleAudioOut.node;
+    if (Array.isArray(Module.tonvaleAudioProbe)) node.port.postMessage({ type: "probe" });
+    TonvaleAudioOut.connect(Module.tonvaleAudio, node);
+  },
+
+  // The script processor and the local mixer's pull; returns the period it took (frames),
+  // 0 without Web Audio.
+  tonvale_audio_open_script__deps: ['$TonvaleAudioOut'],
+  tonvale_audio_open_script: function(frames) {
     const context = Module.tonvaleAudio;
     if (!context || !context.createScriptProcessor) return 0;
     // The period: at least the device's own (its base latency), which the audio thread
@@ -20,60 +91,70 @@ mergeInto(LibraryManager.library, {
     // The page may ask for another (a power of two from 256), to measure one.
     if ([256, 512, 1024, 2048, 4096].includes(Module.tonvaleAudioFrames)) frames = Module.tonvaleAudioFrames;
     const node = context.createScriptProcessor(frames, 0, 2);
-    const pointer = _malloc(frames * 8);
-    // What the page's tests read, kept only when they ask for it (the page's
-    // "?audio-stats"): every sample written twice and a log of every period cost the
-    // main thread, which the frames and the audio share.
-    const stats = Module.tonvaleKeepAudioStats ? Module.tonvaleAudioStats = {
-      frames: frames, rate: context.sampleRate, baseLatency: context.baseLatency || 0,
-      periods: 0, sounding: 0, log: [],
-      // The last eight seconds of the left channel, as played: the tests measure pitches
-      // in it, from where a period's samples went (the log's last field).
-      recent: new Float32Array(8 * context.sampleRate), at: 0
-    } : null;
+    const pointer = Module._malloc(frames * 8);
+    // The page's tests: what each period mixed, and when (the graph may play it late, or
+    // play an old period again in its place).
+    const probe = Array.isArray(Module.tonvaleAudioProbe) ? Module.tonvaleAudioProbe : null;
+    if (probe) probe.mixed = [];
     node.onaudioprocess = function(event) {
-      _tonvale_audio_pull(pointer, frames);
+      Module._tonvale_audio_pull(pointer, frames);
       const mixed = HEAPF32.subarray(pointer >> 2, (pointer >> 2) + frames * 2);
       const left = event.outputBuffer.getChannelData(0), right = event.outputBuffer.getChannelData(1);
-      if (!stats) {
-        for (let i = 0; i < frames; ++i) {
-          left[i] = mixed[2 * i];
-          right[i] = mixed[2 * i + 1];
-        }
-        return;
-      }
-      let peak = 0;
-      const from = stats.at;
       for (let i = 0; i < frames; ++i) {
-        const l = mixed[2 * i], r = mixed[2 * i + 1];
-        left[i] = l;
-        right[i] = r;
-        peak = Math.max(peak, Math.abs(l), Math.abs(r));
-        stats.recent[stats.at] = l;
-        stats.at = (stats.at + 1) % stats.recent.length;
+        left[i] = mixed[2 * i];
+        right[i] = mixed[2 * i + 1];
       }
-      stats.periods++;
-      if (peak > 1e-4) stats.sounding++;
-      // When each period was mixed and when it plays, and how loud: the press-to-sound
-      // measurement reads it.
-      stats.log.push([performance.now(), context.currentTime, event.playbackTime, peak, from]);
-      if (stats.log.length > 4096) stats.log.splice(0, 2048);
+      if (!probe) return;
+      probe.mixed.push({ at: performance.now(), left: left.slice(), right: right.slice() });
+      if (probe.mixed.length > (40 * context.sampleRate) / frames) probe.mixed.shift();
     };
-    // What leaves the graph passes a meter on its way out.
-    const meter = context.createAnalyser();
-    meter.fftSize = 2048;
-    node.connect(meter);
-    meter.connect(context.destination);
-    Module.tonvaleMeter = meter;
-    Module.tonvaleAudioNode = node;
+    TonvaleAudioOut.describe("script");
+    TonvaleAudioOut.connect(context, node);
+    Module.tonvaleAudioStats.frames = frames;
     return frames;
   },
 
-  // 0 closed (or none), 1 suspended, 2 running.
+  // 0: no context or a closed one, or a worklet that failed; 1 suspended; 2 running.
+  tonvale_audio_state__deps: ['$TonvaleAudioOut'],
   tonvale_audio_state: function() {
-    const context = Module.tonvaleAudio;
-    if (!context) return 0;
-    return context.state === 'closed' ? 0 : context.state === 'running' ? 2 : 1;
+    const context = Module.tonvaleAudio || (typeof TonvaleAudio === "object" && TonvaleAudio.context);
+    if (!context || context.state === "closed") return 0;
+    if (TonvaleAudioOut.node && TonvaleAudio.failed) return 0;
+    return context.state === "running" ? 2 : 1;
+  },
+
+  // A batch of `count` commands (5 doubles each) for the worklet.
+  tonvale_audio_post__deps: ['$TonvaleAudioOut'],
+  tonvale_audio_post: function(commands, count) {
+    const list = HEAPF64.slice(commands >> 3, (commands >> 3) + count * 5);
+    TonvaleAudioOut.node.port.postMessage({ type: "commands", list: list }, [list.buffer]);
+  },
+
+  // The first command of a batch waits: the batch goes when this frame's task is done.
+  tonvale_audio_wake: function() {
+    queueMicrotask(function() { Module._tonvale_audio_flush(); });
+  },
+
+  // Clip `id` for the worklet, now: its samples are copied out of the heap into a buffer
+  // of their own, which moves to the worklet with the message (a transfer, no second
+  // copy). The heap's copy may go when this returns.
+  tonvale_audio_send_clip__deps: ['$TonvaleAudioOut'],
+  tonvale_audio_send_clip: function(id, at, channels, frames, rate) {
+    const samples = HEAP16.slice(at >> 1, (at >> 1) + channels * frames);
+    const stats = Module.tonvaleAudioStats, bytes = samples.byteLength;
+    TonvaleAudioOut.node.port.postMessage({ type: "clip", id: id, channels: channels, frames: frames, rate: rate,
+                                            samples: samples }, [samples.buffer]);
+    stats.clipsSent++;
+    stats.clipBytesSent += bytes;
+    // Moved with the message, the buffer is empty here; one the browser copied is not.
+    if (samples.buffer.byteLength !== 0) stats.clipsCopied++;
+  },
+
+  // The page's tests: a play position as a player read it, with the frame it was read in.
+  tonvale_audio_probe: function(slot, generation, position) {
+    const probe = Module.tonvaleAudioProbe;
+    probe.push([typeof Tonvale === "object" ? (Tonvale.frames || 0) : 0, slot, generation, position]);
+    if (probe.length > 100000) probe.splice(0, 50000);
   },
 
   // Hiding the page or leaving it suspends the audio; coming back resumes it. Where the
@@ -238,5 +319,10 @@ mergeInto(LibraryManager.library, {
   // audio).
   tonvale_page_frame: function(frames, ms) {
     if (Module.tonvaleFrame) Module.tonvaleFrame(frames, ms);
+  },
+  // Runs the frame that is due right after the input handler that calls this: a
+  // microtask, as the browser holds other tasks back after a touch until its next refresh.
+  tonvale_frame_after_input: function() {
+    queueMicrotask(function() { Module._tonvale_input_frame(); });
   },
 });

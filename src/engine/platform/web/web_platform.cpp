@@ -2,16 +2,11 @@
 // renderer, drawn at the device's pixel ratio; touch (every finger by the browser's id),
 // the mouse, keys by their place and the wheel from the html5 event API, reported to the
 // core as they come, with hiding the page and focus loss (which also suspend the audio);
-// the frames on requestAnimationFrame, paced to 60 a second on faster displays; the audio
-// through Web Audio, pulling the mixer.
-//
-// Audio: a ScriptProcessorNode whose callback mixes straight into its output buffer. This
-// build has no threads (no SharedArrayBuffer, which needs cross-origin isolation that a
-// phone reaching a plain server does not have), so the mixer runs on the main thread
-// whichever node plays it. An AudioWorklet would then need the samples posted to it ahead
-// of time, a queue as deep as the longest frame; the script processor pulls exactly when
-// the audio needs them, as the device's callback does on the desktop, and plays in every
-// browser. The JavaScript of all this is in tonvale_library.js.
+// the frames on requestAnimationFrame, paced to 60 a second on faster displays and run
+// early by a press (OnAnimationFrame); the audio through Web Audio (web_audio.h): the
+// mixer on the browser's audio thread in an audio worklet, or where the browser has none,
+// a script processor pulling the local mixer. The JavaScript of all this is in
+// tonvale_library.js.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -19,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/mixer.h"
 #include "engine/frame_pacer.h"
 #include "engine/keys.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/web/browser_decoder.h"
 #include "engine/platform/web/library.h"
+#include "engine/platform/web/web_audio.h"
 #include "engine/surface_points.h"
 
 namespace engine {
@@ -32,24 +27,6 @@ namespace engine {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-// The smallest period of the script processor, in frames at 48 kHz: 5.3 ms. The page
-// takes the device's own period where that is longer.
-constexpr int kAudioFrames = 256;
-
-Mixer* g_mixer = nullptr;
-
-}  // namespace
-
-}  // namespace engine
-
-// Called by the script processor for every period: `frames` interleaved stereo frames.
-extern "C" EMSCRIPTEN_KEEPALIVE void tonvale_audio_pull(float* out, int frames) {
-    if (engine::g_mixer) engine::g_mixer->Mix(out, frames);
-}
-
-namespace engine {
-
-namespace {
 
 class WebPlatform final : public Platform {
 public:
@@ -82,13 +59,13 @@ public:
     void Present() override {}
     bool PresentPaces60() const override { return true; }
     bool OpenAudio(Mixer& mixer, std::string* error) override;
-    // A suspended context is still ours; only a closed one is lost.
-    bool AudioRunning() const override { return audioOpen_ && tonvale_audio_state() != 0; }
-    // The script processor pulls on this thread too; with no mixer it pulls nothing.
+    // A suspended context is still ours; only a closed one (or a failed worklet) is lost.
+    bool AudioRunning() const override { return audioOpen_ && audio_.Running(); }
     void CloseAudio() override {
-        g_mixer = nullptr;
+        audio_.Close();
         audioOpen_ = false;
     }
+    MixerFront* RemoteFront() override { return audio_.Link(); }
     double Now() const override { return emscripten_get_now() / 1000.0; }
     void SleepUntil(double) override {}
     void RunFrames(std::function<bool()> frame) override;
@@ -97,6 +74,11 @@ public:
 
 private:
     static EM_BOOL OnAnimationFrame(double time, void* self);
+    // Runs the frame that is due; false once the run is over.
+    bool RunDue();
+    // A press, a release or a key came: the frame that is due runs right after it.
+    void InputCame();
+    friend void RunFrameAfterInput();
     static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self);
     static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
     static EM_BOOL OnWheel(int type, const EmscriptenWheelEvent* e, void* self);
@@ -118,12 +100,15 @@ private:
     float cssW_ = 0, cssH_ = 0;
     long originX_ = 0, originY_ = 0;  // the canvas's corner on the page, in CSS pixels
     bool hidden_ = false, blurred_ = false;
+    WebAudio audio_;
     bool audioOpen_ = false;
-    int audioFrames_ = 0;
     bool mouseDown_ = false;  // the button went down on the canvas
     std::vector<PlatformEvent> pending_;
     std::function<bool()> frame_;
     FramePacer pacer_;
+    bool armed_ = false;  // a frame is due before the next refresh and has not run
+    bool soon_ = false;   // input asked for it to run
+    bool ended_ = false;  // the run is over
     int frames_ = 0;
 };
 
@@ -217,6 +202,7 @@ EM_BOOL WebPlatform::OnTouch(int type, const EmscriptenTouchEvent* e, void* user
                                                                              : PointerEvent::Up;
         self->pending_.push_back(PlatformEvent::Finger(kind, (uint64_t)t.identifier, p.x, p.y));
     }
+    if (type != EMSCRIPTEN_EVENT_TOUCHMOVE) self->InputCame();
     // Handled: no scrolling, zooming, long-press menu or mouse events made from touches.
     return EM_TRUE;
 }
@@ -235,6 +221,7 @@ EM_BOOL WebPlatform::OnMouse(int type, const EmscriptenMouseEvent* e, void* user
             if (e->button != 0) return EM_FALSE;
             self->mouseDown_ = true;
             self->pending_.push_back(PlatformEvent::Mouse(PointerEvent::Down, p.x, p.y));
+            self->InputCame();
             return EM_TRUE;
         case EMSCRIPTEN_EVENT_MOUSEUP:
             // Only a button that went down on the canvas: a click on the page's own
@@ -242,6 +229,7 @@ EM_BOOL WebPlatform::OnMouse(int type, const EmscriptenMouseEvent* e, void* user
             if (e->button != 0 || !self->mouseDown_) return EM_FALSE;
             self->mouseDown_ = false;
             self->pending_.push_back(PlatformEvent::Mouse(PointerEvent::Up, p.x, p.y));
+            self->InputCame();
             return EM_TRUE;
         default:
             self->pending_.push_back(PlatformEvent::Mouse(PointerEvent::Move, p.x, p.y));
@@ -266,6 +254,7 @@ EM_BOOL WebPlatform::OnKey(int type, const EmscriptenKeyboardEvent* e, void* use
     const int usage = UsageOfCode(e->code);
     if (!usage) return EM_FALSE;
     self->pending_.push_back(PlatformEvent::KeyAt(usage, type == EMSCRIPTEN_EVENT_KEYDOWN, e->repeat != 0));
+    if (!e->repeat) self->InputCame();
     // The browser's own shortcuts (Ctrl+R, Cmd+L, ...) stay the browser's, and so does
     // F11, its full screen; Tab and Space would move the focus or scroll.
     return !(e->ctrlKey || e->metaKey || e->altKey) && KeyOfUsage(usage) != KeyEvent::F11;
@@ -291,34 +280,57 @@ EM_BOOL WebPlatform::OnContextLost(int, const void*, void* user) {
 }
 
 bool WebPlatform::OpenAudio(Mixer& mixer, std::string* error) {
-    g_mixer = &mixer;
-    audioFrames_ = tonvale_audio_open(kAudioFrames);
-    if (!audioFrames_) {
-        g_mixer = nullptr;
-        if (error) *error = "this browser has no Web Audio";
-        return false;
-    }
+    if (!audio_.Open(mixer, error)) return false;
     audioOpen_ = true;
     if (hidden_ || blurred_) tonvale_audio_suspend(1);
     return true;
 }
 
+WebPlatform* g_platform = nullptr;  // the one whose frames run (the page's)
+
 void WebPlatform::RunFrames(std::function<bool()> frame) {
     frame_ = std::move(frame);
+    g_platform = this;
     emscripten_request_animation_frame_loop(&WebPlatform::OnAnimationFrame, this);
     tonvale_page_started();
 }
 
+bool WebPlatform::RunDue() {
+    armed_ = false;
+    const double begin = emscripten_get_now();
+    ended_ = !frame_();
+    tonvale_page_frame(++frames_, emscripten_get_now() - begin);
+    return !ended_;
+}
+
+void WebPlatform::InputCame() {
+    if (!armed_ || soon_) return;
+    soon_ = true;
+    tonvale_frame_after_input();
+}
+
+void RunFrameAfterInput() {
+    WebPlatform* self = g_platform;
+    if (!self) return;
+    self->soon_ = false;
+    if (self->armed_ && !self->ended_) self->RunDue();
+}
+
 EM_BOOL WebPlatform::OnAnimationFrame(double time, void* user) {
     auto* self = static_cast<WebPlatform*>(user);
-    // Every display refresh calls here; a frame runs once a 60th of a second (a 120 Hz
-    // display skips every other refresh).
+    // Every display refresh calls here, and a frame is due once a 60th of a second (a
+    // 120 Hz display skips every other refresh).
+    //
+    // A frame that is due runs at the first press, release or key that reaches the page
+    // before the next refresh, else at that refresh. The browser hands a touch to the page
+    // just after a refresh's animation frames: run at refreshes only, the engine would see
+    // every touch one refresh late (16.7 ms) and sound it that much later. Either way one
+    // frame runs between two refreshes, and what it draws shows at the next one.
+    if (self->ended_ || (self->armed_ && !self->RunDue())) return EM_FALSE;
     if (!self->pacer_.Due(time / 1000)) return EM_TRUE;
     self->pacer_.Begin(time / 1000);
-    const double begin = emscripten_get_now();
-    const bool more = self->frame_();
-    tonvale_page_frame(++self->frames_, emscripten_get_now() - begin);
-    return more ? EM_TRUE : EM_FALSE;
+    self->armed_ = true;
+    return EM_TRUE;
 }
 
 }  // namespace
@@ -326,3 +338,6 @@ EM_BOOL WebPlatform::OnAnimationFrame(double time, void* user) {
 std::unique_ptr<Platform> CreateWindowPlatform() { return std::make_unique<WebPlatform>(); }
 
 }  // namespace engine
+
+// Called back by the microtask that tonvale_frame_after_input queued.
+extern "C" EMSCRIPTEN_KEEPALIVE void tonvale_input_frame() { engine::RunFrameAfterInput(); }
