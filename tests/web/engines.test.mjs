@@ -51,18 +51,56 @@ const soundSince = (s, t, floor = 0.01) =>
   s.waitFor(([t, f]) => window.__recorder.peakSince(t) > f && window.__recorder.peakSince(t), [t, floor], 20000,
             "sound at the end of the audio graph");
 
+// WebKitGTK's web process on Mesa's software driver (Debian 12) now and then crashes when
+// the page's WebGL and the browser's own compositor thread compile shaders at the same
+// moment: a race inside the driver's shader compiler, which a cold shader cache (a fresh
+// machine) makes far likelier. Its core dumps show the two threads inside the driver, one
+// freeing and one faulting. When the browser reports that crash, the flow runs once more
+// in a new session, and the report counts it; any other failure, or a second crash, fails.
 async function flow(t, name, url, desktop) {
+  let steps;
+  for (let attempt = 1; ; ++attempt) {
+    steps = [];
+    const crashed = await runFlow(name, url, desktop, steps);
+    if (!crashed || attempt === 2) break;
+    console.log(`${name}: the browser's web process crashed (${steps.find((x) => x.error)?.title}); running the flow again`);
+    report.crashes = { ...report.crashes, [name]: (report.crashes?.[name] || 0) + 1 };
+  }
+  for (const { title, error } of steps)
+    await t.test(`${name}: ${title}`, () => { if (error) throw error; });
+}
+
+// Runs the flow's steps in one session, each after the one before, as a player goes on
+// after a fault; `steps` gets each step's title and error. True when the browser's web
+// process crashed.
+async function runFlow(name, url, desktop, steps) {
   const started = Date.now();
   const s = await openSession(name, { width: W, height: H, env: desktop.env });
   const r = (report.engines[name] = { version: s.version, touch: s.touchKind });
-  t.after(() => s.close());
+  const step = async (title, fn) => {
+    try {
+      await fn();
+      steps.push({ title });
+    } catch (error) {
+      steps.push({ title, error });
+    }
+  };
+  try {
+    await flowSteps(name, url, s, r, started, step);
+  } finally {
+    await s.close().catch(() => {});
+  }
+  return Boolean(s.crashed?.());
+}
+
+async function flowSteps(name, url, s, r, started, step) {
   const shot = async (file) => {
     const png = await s.screenshot();
     if (file) writeFileSync(join(shotDir, `${name}-${file}.png`), png);
     return readPng(png);
   };
 
-  await t.test(`${name}: the page loads to the start overlay`, async () => {
+  await step("the page loads to the start overlay", async () => {
     await s.goto(url);
     await s.waitFor(() => window.Tonvale && Tonvale.state !== "loading");
     const state = await s.evaluate(() => [Tonvale.state, Tonvale.error || "", [innerWidth, innerHeight]]);
@@ -72,7 +110,7 @@ async function flow(t, name, url, desktop) {
     await s.evaluate(installRecorder);
   });
 
-  await t.test(`${name}: a tap starts the audio and the intro`, async () => {
+  await step("a tap starts the audio and the intro", async () => {
     const t0 = await now(s);
     // WebKitGTK's driver has no touch: its first press is the mouse's, a real gesture.
     if (name === "webkit") await s.click(W / 2, H / 2);
@@ -105,7 +143,7 @@ async function flow(t, name, url, desktop) {
     assert.ok(corner > 240 && disc < 150, `intro: disc ${disc}, corner ${corner}`);
   });
 
-  await t.test(`${name}: the arrow leads to the game scene`, async () => {
+  await step("the arrow leads to the game scene", async () => {
     await s.tap((1270 / 1400) * W, (880 / 1000) * H);
     await s.waitFor(() => Tonvale.trace.some((e) => e.event === "scene" && e.name === "Game Scene"));
     await s.waitFor(() => Tonvale.decodeTotal > 0 && Tonvale.decoded === Tonvale.decodeTotal, null, 120000,
@@ -115,7 +153,7 @@ async function flow(t, name, url, desktop) {
                     null, 30000, "silence");
   });
 
-  await t.test(`${name}: one finger plays a key (trace, pixels, sound)`, async () => {
+  await step("one finger plays a key (trace, pixels, sound)", async () => {
     const rest = await shot();
     const n = await traceLength(s);
     const t0 = await now(s);
@@ -146,7 +184,7 @@ async function flow(t, name, url, desktop) {
     assert.ok(margin(p) > 6, JSON.stringify(p));
   });
 
-  await t.test(`${name}: a three-finger chord sounds three notes`, async () => {
+  await step("a three-finger chord sounds three notes", async () => {
     await framesFrom(s, 20);
     const n = await traceLength(s);
     const t0 = await now(s);
@@ -160,7 +198,7 @@ async function flow(t, name, url, desktop) {
     r.chordPeak = +(await soundSince(s, t0)).toFixed(3);
   });
 
-  await t.test(`${name}: leaving the page lets every finger go and suspends the audio; coming back resumes it`, async () => {
+  await step("leaving the page lets every finger go and suspends the audio; coming back resumes it", async () => {
     await framesFrom(s, 30);
     const xs = [kKeys.C3.x, kKeys.E3.x];
     const rest = await shot();
@@ -189,7 +227,7 @@ async function flow(t, name, url, desktop) {
     await soundSince(s, t0);
   });
 
-  await t.test(`${name}: the game scene at rest, for the comparison of engines`, async () => {
+  await step("the game scene at rest, for the comparison of engines", async () => {
     // Every key back at rest and the last note faded from the keys' labels.
     await framesFrom(s, 90);
     frames[name] = await shot("game");
@@ -219,6 +257,7 @@ test("the web build plays in Chromium, Firefox and WebKit", { timeout: 15 * 60 *
     writeFileSync(join(buildDir, "engines-report.json"), JSON.stringify(report, null, 2) + "\n");
     console.log("engines report:", JSON.stringify(report, null, 2));
   });
-  for (const name of ["chromium", "firefox", "webkit"])
+  // TONVALE_ENGINES=webkit,firefox runs only those (for a look at one engine); CI runs all.
+  for (const name of (process.env.TONVALE_ENGINES || "chromium,firefox,webkit").split(","))
     await t.test(name, (tt) => flow(tt, name, url, desktop));
 });

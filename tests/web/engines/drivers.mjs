@@ -11,6 +11,7 @@
 //   tap(x, y)           a finger down and up
 //   click(x, y)         the mouse, where a real press is wanted
 //   screenshot()        the viewport as PNG bytes
+//   crashed()           (WebKitGTK) whether the browser reported its web process crashed
 //
 // `touchKind` says how a touch is made in that engine: real touch input where the
 // driver can dispatch it, else touch events made in the page (WebKitGTK's driver turns
@@ -189,7 +190,9 @@ async function webkit({ width, height, env }) {
   // with any error of the session, so that a page that crashed or hung says why.
   const server = spawn(driverBinary, [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
   const output = [];
+  let crashed = false;
   const keep = (chunk) => {
+    crashed ||= chunk.toString().includes("WebProcess CRASHED");
     output.push(...chunk.toString().split("\n").filter(Boolean));
     output.splice(0, Math.max(0, output.length - 40));
   };
@@ -239,6 +242,7 @@ async function webkit({ width, height, env }) {
     touchEnd: (ids) => evaluate(pageTouch, { type: "touchend", ids }),
     click: (x, y) => driver.actions().move({ x: Math.round(x), y: Math.round(y) }).press().release().perform().catch(told),
     screenshot: async () => Buffer.from(await driver.takeScreenshot().catch(told), "base64"),
+    crashed: () => crashed,
     async close() {
       try {
         await driver.quit();
