@@ -282,7 +282,7 @@ void Resources::DecodeTextures(const std::vector<TextureHandle>& textures, const
         } else {
             if (d.levels.size() < planned) Warn("the mip chain of '" + t.path + "' does not decode");
             levels.clear();
-            for (const std::vector<uint8_t>& l : d.levels) levels.push_back(l.data());
+            for (const PixelPages& l : d.levels) levels.push_back(l.data());
             handedOver_.insert(&t);
             use(t, levels);
         }
@@ -322,19 +322,54 @@ std::vector<TextureHandle> Resources::LoadedTextures() const {
     return all;
 }
 
+AudioClipHandle Resources::ReadClip(const std::string& base, std::vector<uint8_t>& buffer, std::string& why) {
+    // The WAV file when there is one, else the Ogg Vorbis file.
+    std::string file = base + ".wav";
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec) && std::filesystem::exists(base + ".ogg", ec)) file = base + ".ogg";
+    AudioClipHandle c = ReadFile(file, buffer, kMaxClipFileBytes, &why) ? DecodeAudio(buffer, &why) : nullptr;
+    if (!c) why = file + " " + why;
+    buffer.clear();
+    return c;
+}
+
 AudioClipHandle Resources::LoadAudioClip(std::string_view path) {
-    return Load(clips_, path, "audio clip", [&](const std::string& base, std::string& why) -> AudioClipHandle {
-        // The WAV file when there is one, else the Ogg Vorbis file.
-        std::string file = base + ".wav";
-        std::error_code ec;
-        if (!std::filesystem::exists(file, ec) && std::filesystem::exists(base + ".ogg", ec)) file = base + ".ogg";
-        // Read into the one buffer that every clip's file goes through: a scene loads its
-        // clips one after another, and fresh memory for each file would be faulted in anew.
-        AudioClipHandle c = ReadFile(file, clipFile_, kMaxClipFileBytes, &why) ? DecodeAudio(clipFile_, &why) : nullptr;
-        if (!c) why = file + " " + why;
-        clipFile_.clear();
-        return c;
-    });
+    // Read into the one buffer that every clip's file goes through: a scene loads its
+    // clips one after another, and fresh memory for each file would be faulted in anew.
+    return Load(clips_, path, "audio clip",
+                [&](const std::string& base, std::string& why) { return ReadClip(base, clipFile_, why); });
+}
+
+std::vector<AudioClipHandle> Resources::LoadAudioClips(const std::vector<std::string>& paths) {
+    struct Read {
+        AudioClipHandle clip;
+        std::string why;
+    };
+    std::vector<Read> read(paths.size());
+    std::vector<size_t> todo;
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (!root_.empty() && !clips_.count(paths[i])) todo.push_back(i);
+    // Each thread takes the next file and reads it through a buffer of its own.
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        std::vector<uint8_t> buffer;
+        for (size_t k; (k = next.fetch_add(1)) < todo.size();) {
+            Read& r = read[todo[k]];
+            r.clip = ReadClip(root_ + "/" + paths[todo[k]], buffer, r.why);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < decodeThreads && (size_t)t < todo.size(); ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    // Into the store in order, warned about as one load at a time would be.
+    std::vector<AudioClipHandle> clips;
+    for (size_t i = 0; i < paths.size(); ++i)
+        clips.push_back(Load(clips_, paths[i], "audio clip", [&](const std::string&, std::string& why) {
+            why = std::move(read[i].why);
+            return std::move(read[i].clip);
+        }));
+    return clips;
 }
 
 ShaderHandle Resources::LoadShader(std::string_view path) {

@@ -80,6 +80,10 @@ public:
     TextureHandle LoadTexture(std::string_view path);
     // "<root>/<path>.wav", else "<root>/<path>.ogg"
     AudioClipHandle LoadAudioClip(std::string_view path);
+    // LoadAudioClip of each path, in order, with its warnings; the files not loaded yet
+    // are read and decoded on a few threads at once (a scene's bank of clips is tens of
+    // megabytes, most of the time of its load).
+    std::vector<AudioClipHandle> LoadAudioClips(const std::vector<std::string>& paths);
     // "<root>/<path>.glsl"
     ShaderHandle LoadShader(std::string_view path);
 
@@ -169,6 +173,8 @@ private:
     bool ReadLevels(std::string_view path, const std::string& base, int& from, int& width, int& height,
                     std::vector<std::vector<uint8_t>>& files, std::string& why);
     void QueueDecoding(const TextureHandle& t);
+    // The clip at `base` (its WAV file, else its Ogg file), read through `buffer`.
+    static AudioClipHandle ReadClip(const std::string& base, std::vector<uint8_t>& buffer, std::string& why);
     // Reads again, from the level the surface needs, the pictures loaded from a coarser one.
     void Grow();
 
