@@ -127,7 +127,7 @@ void GuiPictures::Evict(int evictAfterFrames) {
     ReleaseOrphans();
     for (auto it = images_.begin(); it != images_.end();) {
         GuiImage& g = it->second;
-        if (!g.prepared && state_.frame - g.lastUsed > evictAfterFrames) {
+        if (!g.prepared && !g.kept && state_.frame - g.lastUsed > evictAfterFrames) {
             ReleaseImage(g);
             it = images_.erase(it);
         } else {
@@ -244,6 +244,11 @@ const GuiImage* GuiPictures::For(const Texture* t) {
     g.lastUsed = state_.frame;
     ++state_.stats->uploads;
     return &(images_[t->uid] = g);
+}
+
+void GuiPictures::Keep(const Texture* t) {
+    For(t);
+    if (auto it = images_.find(t->uid); it != images_.end()) it->second.kept = true;
 }
 
 void GuiPictures::Prepare(const std::vector<TextureHandle>& textures, const Walk& walk, bool dropPixels) {

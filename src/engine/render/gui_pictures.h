@@ -34,6 +34,7 @@ struct GuiImage {
     int width = 0, height = 0;  // the picture at the first level
     int lastUsed = 0;
     bool prepared = false;  // made when a scene loaded; lives as long as its texture
+    bool kept = false;      // never evicted: its texture keeps no pixels to make it again (Keep)
     std::weak_ptr<const Texture> owner;
 };
 
@@ -52,6 +53,9 @@ public:
     // The picture of `t`, made (alone in a one-layer array) when it was not prepared;
     // the plain white picture for none.
     const GuiImage* For(const Texture* t);
+    // Makes the picture of `t` as For does and keeps it until Release, however long no
+    // frame draws it, so that `t` may let go of its pixels once this returns.
+    void Keep(const Texture* t);
     // Uploads the pictures of a scene that is loading, before its first frame, and the
     // finer levels of pictures loaded again because the surface grew. The layout comes
     // from the pictures' sizes and chains alone (gui_packing.h); then `walk` hands each
