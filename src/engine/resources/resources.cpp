@@ -33,7 +33,7 @@ std::string Size(size_t bytes) {
 }
 }  // namespace
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* why) {
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* why, size_t readBytes) {
     out.clear();
     auto fail = [&](std::string reason) {
         out.clear();
@@ -53,7 +53,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out, size_t maxByte
     if (S_ISDIR(st.st_mode)) return fail("is a directory");
     if (!S_ISREG(st.st_mode)) return fail("is not a regular file");
     if ((uint64_t)st.st_size > maxBytes) return fail("is larger than " + Size(maxBytes));
-    out.resize((size_t)st.st_size);
+    out.resize(std::min((size_t)st.st_size, readBytes));
     size_t got = 0;
     while (got < out.size()) {
         const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
@@ -156,17 +156,19 @@ void Resources::Grow() {
 bool Resources::ReadLevels(std::string_view path, const std::string& base, int& from, int& width, int& height,
                            std::vector<std::vector<uint8_t>>& files, std::string& why) {
     files.clear();
+    // Of the levels before `from` only the headers are read, for their sizes.
+    auto name = [&](int k) { return base + (k ? "@" + std::to_string(k) : std::string()) + ".png"; };
+    auto head = [&](int k) { return k < from ? kPngHeaderBytes : SIZE_MAX; };
     std::vector<std::vector<uint8_t>> all(1);
-    const std::string file = base + ".png";
-    if (!ReadFile(file, all[0], kMaxTextureFileBytes, &why) || !ReadImageSize(all[0], width, height, &why)) {
-        why = file + " " + why;
+    if (!ReadFile(name(0), all[0], kMaxTextureFileBytes, &why, head(0)) || !ReadImageSize(all[0], width, height, &why)) {
+        why = name(0) + " " + why;
         return false;
     }
     // The build's mip chain, "<path>@1.png" and on, each half the size of the last, down
     // to 1 x 1 (so never more levels than the bits of a side). A level that is not drops
     // the whole chain.
     std::vector<uint8_t> bytes;
-    for (int k = 1; k < 32 && ReadFile(base + "@" + std::to_string(k) + ".png", bytes, kMaxTextureFileBytes); ++k) {
+    for (int k = 1; k < 32 && ReadFile(name(k), bytes, kMaxTextureFileBytes, nullptr, head(k)); ++k) {
         const int w = std::max(1, width >> k), h = std::max(1, height >> k);
         int fw = 0, fh = 0;
         if (!ReadImageSize(bytes, fw, fh) || fw != w || fh != h) {
@@ -177,7 +179,13 @@ bool Resources::ReadLevels(std::string_view path, const std::string& base, int& 
         all.push_back(std::move(bytes));
         if (w == 1 && h == 1) break;
     }
+    // A chain shorter than `from` starts at its last level, read whole now.
+    const int wanted = from;
     from = std::clamp(from, 0, (int)all.size() - 1);
+    if (from < wanted && !ReadFile(name(from), all[from], kMaxTextureFileBytes, &why)) {
+        why = name(from) + " " + why;
+        return false;
+    }
     for (size_t k = (size_t)from; k < all.size(); ++k) files.push_back(std::move(all[k]));
     return true;
 }

@@ -48,7 +48,9 @@ constexpr double kPicturesDrawnLarger = 1.01;
 // Decoders, also used by the tools and tests. They return nullptr on any error and then
 // put what is wrong into `why`, as a phrase such as "is not a PNG file".
 TextureHandle DecodeImage(std::span<const uint8_t> bytes, std::string* why = nullptr);  // PNG
-// The size in a PNG file's header, checked as DecodeImage checks it, without decoding.
+// The size in a PNG file's header, checked as DecodeImage checks it, without decoding:
+// from its first kPngHeaderBytes (the signature and the header chunk).
+constexpr size_t kPngHeaderBytes = 8 + 8 + 13 + 4;
 bool ReadImageSize(std::span<const uint8_t> bytes, int& width, int& height, std::string* why = nullptr);
 // Whether a PNG file says that none of its pixels is transparent: grey, colour or palette
 // without a transparent colour (no tRNS chunk before the pixels). Read from the chunk
@@ -58,10 +60,11 @@ AudioClipHandle DecodeAudio(std::span<const uint8_t> bytes, std::string* why = n
 // The "// @vertex" and "// @fragment" sections; see shader_source.cpp.
 ShaderHandle ParseShader(std::string_view source, std::string* why = nullptr);
 
-// Reads a whole regular file of at most `maxBytes`. Directories, devices and pipes are
-// refused without reading (and without waiting on a pipe).
+// Reads a whole regular file of at most `maxBytes` (only its first `readBytes`, if it is
+// longer). Directories, devices and pipes are refused without reading (and without waiting
+// on a pipe).
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes = kMaxTextureFileBytes,
-              std::string* why = nullptr);
+              std::string* why = nullptr, size_t readBytes = SIZE_MAX);
 
 class PictureDecodePool;
 
