@@ -154,6 +154,41 @@ TEST(Resources, AClipIsTheWavFileElseTheOggFile) {
     EXPECT_TRUE(warnings.messages.empty());
 }
 
+// A bank of clips loaded at once (on a few threads) is what loading each in turn gives:
+// every clip in its place, one loaded before and one asked for twice the same handle,
+// the missing ones empty with one warning each, in the order asked.
+TEST(Resources, ABankOfClipsLoadedAtOnceIsEachClipLoadedInTurn) {
+    TempDir root;
+    for (int i = 1; i <= 9; ++i) root.Write("Bank/C" + std::to_string(i) + ".wav", CountingWav(i));
+    Warnings warnings;
+    Resources r;
+    r.decodeThreads = 4;
+    ASSERT_TRUE(r.SetRoot(root.Dir().string()));
+    const AudioClipHandle before = r.LoadAudioClip("Bank/C2");
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 9; ++i) paths.push_back("Bank/C" + std::to_string(i));
+    paths.insert(paths.begin() + 3, "Bank/Gone");
+    paths.push_back("Bank/C5");
+    paths.push_back("Bank/Lost");
+    const std::vector<AudioClipHandle> clips = r.LoadAudioClips(paths);
+    ASSERT_EQ(clips.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(clips[i], r.LoadAudioClip(paths[i])) << paths[i];
+        if (paths[i].find("C") == std::string::npos) {
+            EXPECT_FALSE(clips[i]) << paths[i];
+            continue;
+        }
+        ASSERT_TRUE(clips[i]) << paths[i];
+        EXPECT_EQ(clips[i]->path, paths[i]);
+        EXPECT_EQ(clips[i]->frames, std::stoi(paths[i].substr(6))) << paths[i];
+    }
+    EXPECT_EQ(clips[1], before);
+    EXPECT_EQ(clips[10], clips[5]);
+    ASSERT_EQ(warnings.messages.size(), 2u);
+    EXPECT_NE(warnings.messages[0].find("'Bank/Gone'"), std::string::npos) << warnings.messages[0];
+    EXPECT_NE(warnings.messages[1].find("'Bank/Lost'"), std::string::npos) << warnings.messages[1];
+}
+
 // Every file here once crashed the program, hung it, took a gigabyte, or was taken
 // for a picture it is not. Each must come back empty with one warning naming its path.
 TEST(Resources, BrokenFilesGiveAnEmptyHandleAndOneWarningNamingThePath) {
