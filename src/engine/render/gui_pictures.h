@@ -88,8 +88,16 @@ private:
         GLuint id = 0;
         int users = 0;    // GUI pictures in it
         int planned = 0;  // pictures still to come into it
+        // Its storage, made when the first picture goes into it (Fill).
+        int width = 0, height = 0, layers = 0, levels = 0;
+        bool made = false;
     };
-    GLuint NewArray(int width, int height, int layers, int levels);
+    // An array of this shape; with `later`, its storage waits for its first picture: the
+    // driver takes (and clears) the memory of a whole array at once, so a scene's arrays
+    // made together would all be held beside every picture decoded ahead of its upload.
+    GLuint NewArray(int width, int height, int layers, int levels, bool later = false);
+    // Binds the array, making its storage first if it has none yet.
+    void Fill(GLuint array);
     void ReleaseImage(GuiImage& image);
     // The first level and the chain `given` into the image's place, each level with its
     // border; the levels of the array past `given` are made from the last one given.

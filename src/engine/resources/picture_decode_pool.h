@@ -29,7 +29,7 @@ struct DecodedPicture {
 // surface's levels) is decoded whole as it goes on loading.
 class PictureDecodePool {
 public:
-    static constexpr size_t kDecodedAheadBytes = 8u << 20;
+    static constexpr size_t kDecodedAheadBytes = 24u << 20;
 
     explicit PictureDecodePool(int threads) : threads_(threads) {}
     ~PictureDecodePool();
