@@ -172,7 +172,8 @@ namespace {
 // software rasteriser would leave the frames queued, and a whole-screen clear of the next
 // frame would drop them undrawn). A finger taps four keys in turn, four taps a second in
 // real time, from two seconds after the window opens (the scene has loaded by then) for
-// ten seconds; then the window closes. The process's CPU time is read at both ends.
+// ten seconds; then the window closes. The process's CPU time is read at both ends. Its
+// clock is the real one (Now), as a window's is.
 class PacedWindow : public testing_support::ScriptedWindow {
 public:
     static constexpr double kLoad = 2, kPlay = 10, kTapEvery = 0.25, kHeld = 0.1;
@@ -208,6 +209,10 @@ public:
         ScriptedWindow::Present();
     }
     bool PresentPaces60() const override { return false; }
+    // Real time: the surface underneath is the headless one, whose clock moves a 60th of
+    // a second at each of its own polls, which this window never makes; on that clock
+    // the ten seconds would never pass.
+    double Now() const override { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
     void SleepUntil(double seconds) override {
         const double wait = seconds - Now();
         if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
 
 #include "engine/frame_pacer.h"
@@ -122,6 +123,21 @@ bool FrameLoop::Open() {
     traits_ = platform_.Traits();
     frameLimit_ = config_.frames;
 
+    // The label font is baked while the platform opens (where the build has threads): a
+    // window's or an offscreen surface's GL driver takes tens of milliseconds to load.
+    struct Font {
+        LabelFontAtlas atlas;
+        bool ok = false;
+        std::string error;
+    };
+    std::future<Font> font;
+    if (!config_.fontPath.empty())
+        font = std::async(Resources::DecodeThreads() > 0 ? std::launch::async : std::launch::deferred, [this] {
+            Font f;
+            f.ok = ReadLabelFont(config_.fontPath, f.atlas, &f.error);
+            return f;
+        });
+
     std::string error;
     switch (platform_.Open({config_.width, config_.height, config_.fullscreen}, &error)) {
         case Platform::Status::Ok: break;
@@ -139,8 +155,13 @@ bool FrameLoop::Open() {
         result_.error = error;
         return false;
     }
-    if (!config_.fontPath.empty() && !renderer_.LoadFont(config_.fontPath, &error))
-        Warn(error + "; labels will not show");
+    if (font.valid()) {
+        Font f = font.get();
+        if (f.ok)
+            renderer_.SetFont(std::move(f.atlas));
+        else
+            Warn(f.error + "; labels will not show");
+    }
 
     if (!config_.tracePath.empty() && !ctx_.trace.Open(config_.tracePath, &result_.error)) return false;
     // The WAV is written from the frame loop's own pulls: a device's callback does no I/O.

@@ -1,6 +1,8 @@
 // The sample bank and the voice pool.
 #include "instrument/instrument.h"
 
+#include <vector>
+
 #include "engine/context.h"
 #include "sheetmusic/sheetmusic.h"
 
@@ -28,10 +30,17 @@ void INSTRUMENT::Start() {
 
 void INSTRUMENT::LoadInstrument() {
     AudioPlayer = Object().GetComponent<engine::AudioPlayer>();
-    engine::Resources& res = Ctx().resources;
+    // The 60 clips in one call, which reads them on a few threads at once, octave by
+    // octave: its white keys', then its black keys'.
+    std::vector<std::string> paths;
     for (int m = 0; m < 5; ++m) {
-        for (int n = 0; n < 7; ++n) VoiceWhiteArray[7 * m + n] = res.LoadAudioClip(ClipPath(WhiteNoteNumber(7 * m + n)));
-        for (int n = 0; n < 5; ++n) VoiceBlackArray[5 * m + n] = res.LoadAudioClip(ClipPath(BlackNoteNumber(5 * m + n)));
+        for (int n = 0; n < 7; ++n) paths.push_back(ClipPath(WhiteNoteNumber(7 * m + n)));
+        for (int n = 0; n < 5; ++n) paths.push_back(ClipPath(BlackNoteNumber(5 * m + n)));
+    }
+    const std::vector<engine::AudioClipHandle> clips = Ctx().resources.LoadAudioClips(paths);
+    for (int m = 0; m < 5; ++m) {
+        for (int n = 0; n < 7; ++n) VoiceWhiteArray[7 * m + n] = clips[(size_t)(12 * m + n)];
+        for (int n = 0; n < 5; ++n) VoiceBlackArray[5 * m + n] = clips[(size_t)(12 * m + 7 + n)];
     }
 }
 

@@ -137,11 +137,14 @@ TEST(Resources, AnEndedScenesTexturesGoUnlessHeldOrLoadedAgain) {
 
 // An audio output that keeps copies of its own is told of each clip once it has its
 // samples: those already loaded when it starts listening (in path order), each load
-// after, none twice, and a clip put in empty only once it is filled.
+// after (one by one or a bank at once), none twice, and a clip put in empty only once it
+// is filled.
 TEST(Resources, AClipListenerHearsOfEachClipOnceItHasItsSamples) {
     TempDir root;
     root.Write("B.wav", CountingWav(10));
     root.Write("C.wav", CountingWav(4));
+    root.Write("E.wav", CountingWav(3));
+    root.Write("F.wav", CountingWav(2));
     Resources r;
     ASSERT_TRUE(r.SetRoot(root.Dir().string()));
     r.LoadAudioClip("B");
@@ -161,9 +164,12 @@ TEST(Resources, AClipListenerHearsOfEachClipOnceItHasItsSamples) {
     empty->channels = 1, empty->sampleRate = 48000, empty->samples = {5}, empty->frames = 1;
     r.ClipFilled(empty);
     EXPECT_EQ(told, (std::vector<std::string>{"A", "B", "C", "Later"}));
+    // A bank loaded at once tells of each new clip in the bank's order.
+    r.LoadAudioClips({"F", "C", "E", "Missing"});
+    EXPECT_EQ(told, (std::vector<std::string>{"A", "B", "C", "Later", "F", "E"}));
     r.SetClipListener(nullptr);
     r.Provide("D", a);
-    EXPECT_EQ(told.size(), 4u);
+    EXPECT_EQ(told.size(), 6u);
 }
 
 TEST(Resources, AClipIsTheWavFileElseTheOggFile) {
@@ -183,6 +189,41 @@ TEST(Resources, AClipIsTheWavFileElseTheOggFile) {
     ASSERT_TRUE(ogg);
     EXPECT_EQ(ogg->frames, 4800);
     EXPECT_TRUE(warnings.messages.empty());
+}
+
+// A bank of clips loaded at once (on a few threads) is what loading each in turn gives:
+// every clip in its place, one loaded before and one asked for twice the same handle,
+// the missing ones empty with one warning each, in the order asked.
+TEST(Resources, ABankOfClipsLoadedAtOnceIsEachClipLoadedInTurn) {
+    TempDir root;
+    for (int i = 1; i <= 9; ++i) root.Write("Bank/C" + std::to_string(i) + ".wav", CountingWav(i));
+    Warnings warnings;
+    Resources r;
+    r.decodeThreads = 4;
+    ASSERT_TRUE(r.SetRoot(root.Dir().string()));
+    const AudioClipHandle before = r.LoadAudioClip("Bank/C2");
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 9; ++i) paths.push_back("Bank/C" + std::to_string(i));
+    paths.insert(paths.begin() + 3, "Bank/Gone");
+    paths.push_back("Bank/C5");
+    paths.push_back("Bank/Lost");
+    const std::vector<AudioClipHandle> clips = r.LoadAudioClips(paths);
+    ASSERT_EQ(clips.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(clips[i], r.LoadAudioClip(paths[i])) << paths[i];
+        if (paths[i].find("C") == std::string::npos) {
+            EXPECT_FALSE(clips[i]) << paths[i];
+            continue;
+        }
+        ASSERT_TRUE(clips[i]) << paths[i];
+        EXPECT_EQ(clips[i]->path, paths[i]);
+        EXPECT_EQ(clips[i]->frames, std::stoi(paths[i].substr(6))) << paths[i];
+    }
+    EXPECT_EQ(clips[1], before);
+    EXPECT_EQ(clips[10], clips[5]);
+    ASSERT_EQ(warnings.messages.size(), 2u);
+    EXPECT_NE(warnings.messages[0].find("'Bank/Gone'"), std::string::npos) << warnings.messages[0];
+    EXPECT_NE(warnings.messages[1].find("'Bank/Lost'"), std::string::npos) << warnings.messages[1];
 }
 
 // Every file here once crashed the program, hung it, took a gigabyte, or was taken

@@ -440,6 +440,32 @@ TEST_F(GlRendererTest, LabelsDrawTextInTheirRectangle) {
     }
 }
 
+TEST_F(GlRendererTest, TheLabelFontStillDrawsAfterLongWithoutLabels) {
+    // The font's glyphs are on the GPU alone (no CPU copy is kept to make them again):
+    // hundreds of frames without a label, past the age at which unused pictures leave the
+    // GPU, must not take them away.
+    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(font)) GTEST_SKIP() << "no DejaVu Sans on this machine";
+    ASSERT_TRUE(renderer_->LoadFont(font));
+    auto inked = [&] {
+        int n = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) n += At(x, y).r > 64;
+        return n;
+    };
+    ctx_->gui.Label(Rect{0, 20, kW, 20}, "Hi", LabelStyle{16, {1, 1, 1, 1}, TextAlign::Left});
+    Render();
+    const int first = inked();
+    ASSERT_GT(first, 20);
+    for (int i = 0; i < 1000; ++i) {
+        ctx_->gui.DrawTexture(Rect{0, 0, 1, 1}, ctx_->gui.PlainWhite());
+        Render(true);
+    }
+    ctx_->gui.Label(Rect{0, 20, kW, 20}, "Hi", LabelStyle{16, {1, 1, 1, 1}, TextAlign::Left});
+    Render(true);
+    EXPECT_EQ(inked(), first);
+}
+
 // A picture of w x h whose level k is filled with colours[k]; the chain down to 1 x 1.
 TextureHandle LevelColoured(int w, int h, const std::vector<Pixel>& colours) {
     auto t = Resources::CreateTexture(w, h);

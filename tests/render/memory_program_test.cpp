@@ -77,10 +77,11 @@ TEST(ProgramMemory, AGameSceneWithSeventeenVoicesStaysUnderItsBound) {
     // the program some 85 MB before any picture; on this 1600 x 1000 surface the pictures
     // come from their level 1, about 27 MB on the GPU (the seven key stages at 1280 pixels
     // an octave take most of it), which is the process's own memory on a software
-    // rasteriser, with a few decoded ahead of their upload: about 184 MB in all. Loading
-    // every level (the 2560 x 1600 pictures: 281 MB), keeping a CPU copy after the
-    // upload, or decoding every picture before the first upload goes over the bound.
-    EXPECT_LE(peak, 192 * 1024) << "peak " << peak << " kB";
+    // rasteriser, with a few decoded ahead of their upload: about 170 MB in all. Loading
+    // every level (the 2560 x 1600 pictures: 258 MB), keeping a CPU copy after the
+    // upload, or making every picture array's storage before the first upload (178 to 184 MB)
+    // goes over the bound.
+    EXPECT_LE(peak, 176 * 1024) << "peak " << peak << " kB";
 }
 
 }  // namespace

@@ -102,20 +102,15 @@ bool GlRenderer::Init(bool gles, std::string* error) {
 }
 
 bool GlRenderer::LoadFont(const std::string& ttfPath, std::string* error) {
-    std::vector<uint8_t> ttf;
-    if (!ReadFile(ttfPath, ttf)) {
-        if (error) *error = "no font at '" + ttfPath + "'";
-        return false;
-    }
     LabelFontAtlas atlas;
-    std::string why;
-    if (!BakeLabelFont(ttf, atlas, &why)) {
-        if (error) *error = "the font '" + ttfPath + "' does not load: " + why;
-        return false;
-    }
+    if (!ReadLabelFont(ttfPath, atlas, error)) return false;
+    SetFont(std::move(atlas));
+    return true;
+}
+
+void GlRenderer::SetFont(LabelFontAtlas atlas) {
     impl_->gui.SetFont(std::move(atlas));
     impl_->last.Forget();
-    return true;
 }
 
 void GlRenderer::UseOffscreenScreen(int width, int height) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/render/draw_list.h"
+#include "engine/render/label_font.h"
 #include "engine/resources/assets.h"
 
 namespace engine {
@@ -47,6 +48,8 @@ public:
     bool Init(bool gles, std::string* error = nullptr);
     // Bakes the label font from a TrueType file; without it labels draw nothing.
     bool LoadFont(const std::string& ttfPath, std::string* error = nullptr);
+    // The label font, baked already (ReadLabelFont): its glyphs go up to the GPU.
+    void SetFont(LabelFontAtlas atlas);
 
     // The framebuffer that shows the frame (0: a window's). Its pixels need not last
     // from one frame to the next (a window's back buffer does not keep them): the

@@ -60,6 +60,8 @@ public:
 
     // The GUI picture of `t` (GuiPictures::For).
     const GuiImage* GuiImageFor(const Texture* t) { return pictures_.For(t); }
+    // The picture of `t`, never evicted (GuiPictures::Keep).
+    void KeepGuiImage(const Texture* t) { pictures_.Keep(t); }
     // Uploads the pictures of a scene that is loading (GuiPictures::Prepare).
     using PictureWalk = GuiPictures::Walk;
     void PrepareGuiImages(const std::vector<TextureHandle>& textures, const PictureWalk& walk, bool dropPixels) {

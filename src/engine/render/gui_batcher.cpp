@@ -108,9 +108,12 @@ void GuiBatcher::SetFont(LabelFontAtlas atlas) {
     for (int w = font_.width, h = font_.height; w > 1 || h > 1; w = std::max(1, w / 2), h = std::max(1, h / 2))
         fontTexture_.levels.push_back(Halve(fontTexture_.levels.empty() ? fontTexture_.rgba : fontTexture_.levels.back(), w, h));
     ++fontTexture_.version;
-    cache_.GuiImageFor(&fontTexture_);
+    // The GPU keeps the glyphs for good, so no CPU copy of them stays (2.8 MB with the
+    // chain); the layout needs only the boxes.
+    cache_.KeepGuiImage(&fontTexture_);
     hasFont_ = true;
-    // The GPU has the glyphs; the layout needs only the boxes.
+    std::vector<uint8_t>().swap(fontTexture_.rgba);
+    std::vector<std::vector<uint8_t>>().swap(fontTexture_.levels);
     std::vector<uint8_t>().swap(font_.coverage);
 }
 

@@ -127,7 +127,7 @@ void GuiPictures::Evict(int evictAfterFrames) {
     ReleaseOrphans();
     for (auto it = images_.begin(); it != images_.end();) {
         GuiImage& g = it->second;
-        if (!g.prepared && state_.frame - g.lastUsed > evictAfterFrames) {
+        if (!g.prepared && !g.kept && state_.frame - g.lastUsed > evictAfterFrames) {
             ReleaseImage(g);
             it = images_.erase(it);
         } else {
@@ -154,16 +154,26 @@ void GuiPictures::ReleaseOrphans() {
     DeleteEmptyArrays();
 }
 
-GLuint GuiPictures::NewArray(int width, int height, int layers, int levels) {
+GLuint GuiPictures::NewArray(int width, int height, int layers, int levels, bool later) {
     GLuint id = 0;
     glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, id);
+    GpuArray& a = arrays_[id];
+    a.id = id;
+    a.width = width, a.height = height, a.layers = layers, a.levels = levels;
+    if (!later) Fill(id);
+    return id;
+}
+
+void GuiPictures::Fill(GLuint array) {
+    glBindTexture(GL_TEXTURE_2D_ARRAY, array);
+    auto it = arrays_.find(array);
+    if (it == arrays_.end() || it->second.made) return;
+    GpuArray& a = it->second;
     // Immutable storage of exactly these levels: the driver allocates it once, where
     // level-by-level images would be kept apart until the first draw and then copied
     // into one allocation (for a moment, twice the memory).
-    glTexStorage3D(GL_TEXTURE_2D_ARRAY, levels, GL_RGBA8, width, height, layers);
-    arrays_[id].id = id;
-    return id;
+    glTexStorage3D(GL_TEXTURE_2D_ARRAY, a.levels, GL_RGBA8, a.width, a.height, a.layers);
+    a.made = true;
 }
 
 void GuiPictures::ReleaseImage(GuiImage& g) {
@@ -191,7 +201,7 @@ GLuint GuiPictures::Sampler(const GuiImage& g, Wrap wrap) const {
 }
 
 void GuiPictures::UploadLevels(const GuiImage& g, const Levels& given) {
-    glBindTexture(GL_TEXTURE_2D_ARRAY, g.array);
+    Fill(g.array);
     std::vector<uint8_t> scratch, made;
     const uint8_t* px = nullptr;
     for (int l = 0; l < g.levels; ++l) {
@@ -246,6 +256,11 @@ const GuiImage* GuiPictures::For(const Texture* t) {
     return &(images_[t->uid] = g);
 }
 
+void GuiPictures::Keep(const Texture* t) {
+    For(t);
+    if (auto it = images_.find(t->uid); it != images_.end()) it->second.kept = true;
+}
+
 void GuiPictures::Prepare(const std::vector<TextureHandle>& textures, const Walk& walk, bool dropPixels) {
     GLint maxSize = 2048, maxLayers = 256;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
@@ -284,7 +299,7 @@ void GuiPictures::Prepare(const std::vector<TextureHandle>& textures, const Walk
     for (const TextureHandle& t : fresh) shapes.push_back({t->width, t->height, t->firstLevel, t->MipLevels(), t->linearFilter});
     const PicturePlan plan = PlanPictures(shapes, maxSize, maxLayers);
     std::vector<GLuint> arrays;
-    for (const ArrayShape& a : plan.arrays) arrays.push_back(NewArray(a.width, a.height, a.layers, a.levels));
+    for (const ArrayShape& a : plan.arrays) arrays.push_back(NewArray(a.width, a.height, a.layers, a.levels, true));
     for (size_t i = 0; i < fresh.size(); ++i) {
         const Texture& t = *fresh[i];
         const PicturePlace& p = plan.places[i];

@@ -34,6 +34,7 @@ struct GuiImage {
     int width = 0, height = 0;  // the picture at the first level
     int lastUsed = 0;
     bool prepared = false;  // made when a scene loaded; lives as long as its texture
+    bool kept = false;      // never evicted: its texture keeps no pixels to make it again (Keep)
     std::weak_ptr<const Texture> owner;
 };
 
@@ -52,6 +53,9 @@ public:
     // The picture of `t`, made (alone in a one-layer array) when it was not prepared;
     // the plain white picture for none.
     const GuiImage* For(const Texture* t);
+    // Makes the picture of `t` as For does and keeps it until Release, however long no
+    // frame draws it, so that `t` may let go of its pixels once this returns.
+    void Keep(const Texture* t);
     // Uploads the pictures of a scene that is loading, before its first frame, and the
     // finer levels of pictures loaded again because the surface grew. The layout comes
     // from the pictures' sizes and chains alone (gui_packing.h); then `walk` hands each
@@ -84,8 +88,16 @@ private:
         GLuint id = 0;
         int users = 0;    // GUI pictures in it
         int planned = 0;  // pictures still to come into it
+        // Its storage, made when the first picture goes into it (Fill).
+        int width = 0, height = 0, layers = 0, levels = 0;
+        bool made = false;
     };
-    GLuint NewArray(int width, int height, int layers, int levels);
+    // An array of this shape; with `later`, its storage waits for its first picture: the
+    // driver takes (and clears) the memory of a whole array at once, so a scene's arrays
+    // made together would all be held beside every picture decoded ahead of its upload.
+    GLuint NewArray(int width, int height, int layers, int levels, bool later = false);
+    // Binds the array, making its storage first if it has none yet.
+    void Fill(GLuint array);
     void ReleaseImage(GuiImage& image);
     // The first level and the chain `given` into the image's place, each level with its
     // border; the levels of the array past `given` are made from the last one given.

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/resources/resources.h"
+
 namespace engine {
 
 namespace {
@@ -342,6 +344,20 @@ bool BakeLabelFont(const std::vector<uint8_t>& ttf, LabelFontAtlas& out, std::st
     stbtt_GetFontVMetrics(&font.info, &ascent, &descent, &gap);
     atlas.ascent = ascent * scale;
     out = std::move(atlas);
+    return true;
+}
+
+bool ReadLabelFont(const std::string& ttfPath, LabelFontAtlas& out, std::string* error) {
+    std::vector<uint8_t> ttf;
+    if (!ReadFile(ttfPath, ttf)) {
+        if (error) *error = "no font at '" + ttfPath + "'";
+        return false;
+    }
+    std::string why;
+    if (!BakeLabelFont(ttf, out, &why)) {
+        if (error) *error = "the font '" + ttfPath + "' does not load: " + why;
+        return false;
+    }
     return true;
 }
 

@@ -37,6 +37,9 @@ struct LabelFontAtlas {
 // outlines of the glyphs it bakes, each against the file's length), so an empty,
 // truncated or foreign file gives false and `error` says why.
 bool BakeLabelFont(const std::vector<uint8_t>& ttf, LabelFontAtlas& out, std::string* error = nullptr);
+// Reads a TrueType file and bakes it; false when there is no such file or it does not
+// bake, with `error` saying which.
+bool ReadLabelFont(const std::string& ttfPath, LabelFontAtlas& out, std::string* error = nullptr);
 
 // One glyph of a laid-out label: pixel corners (origin top-left) and its atlas box in
 // texture coordinates of an atlas uploaded top row first (so v grows downwards).

@@ -37,7 +37,7 @@ bool ReadImageSize(std::span<const uint8_t> bytes, int& width, int& height, std:
         return Refused(why, "is not a PNG file");
     // The header chunk comes first: length 13, "IHDR", then its fields and its checksum.
     const uint8_t* h = bytes.data() + 8;
-    if (bytes.size() < 8 + 8 + 13 + 4 || BE32(h) != 13 || std::memcmp(h + 4, "IHDR", 4) != 0)
+    if (bytes.size() < kPngHeaderBytes || BE32(h) != 13 || std::memcmp(h + 4, "IHDR", 4) != 0)
         return Refused(why, "is a broken PNG file (it does not start with its header)");
     const uint32_t w = BE32(h + 8), tall = BE32(h + 12);
     const int depth = h[16], colourType = h[17];

@@ -4,20 +4,25 @@
 
 #include <algorithm>
 
+#include "engine/resources/decoders.h"
 #include "engine/resources/resources.h"
 
 namespace engine {
 
 namespace {
 
-// Decodes the first level and as much of the chain as decodes at its expected size. Runs
-// on a worker thread: it touches nothing but its own texture's files and the result.
+// Decodes the first level and as much of the chain as decodes at its expected size, each
+// straight into its own pages. Runs on a worker thread: it touches nothing but its own
+// texture's files and the result.
 void DecodePending(const Texture& t, DecodedPicture& out) {
     for (size_t k = 0; k < t.pendingFiles.size(); ++k) {
-        TextureHandle level = DecodeImage(t.pendingFiles[k]);
         const int at = t.firstLevel + (int)k;
-        if (!level || level->width != t.LevelWidth(at) || level->height != t.LevelHeight(at)) break;
-        out.levels.push_back(std::move(level->rgba));
+        int w = 0, h = 0;
+        if (!ReadImageSize(t.pendingFiles[k], w, h) || w != t.LevelWidth(at) || h != t.LevelHeight(at)) break;
+        PixelPages pixels((size_t)w * h * 4);
+        if (!pixels.data() || !decoders::PngPixels(t.pendingFiles[k], (uint32_t)w, (uint32_t)h, pixels.data(), nullptr))
+            break;
+        out.levels.push_back(std::move(pixels));
     }
 }
 

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "engine/resources/assets.h"
+#include "engine/resources/pixel_pages.h"
 
 namespace engine {
 
-// One pending picture's levels, decoded: its first level, then its chain.
+// One pending picture's levels, decoded: its first level, then its chain, each in pages
+// of its own that go back to the system when freed.
 struct DecodedPicture {
-    std::vector<std::vector<uint8_t>> levels;
+    std::vector<PixelPages> levels;
     void Free() { levels.clear(); }
 };
 

@@ -33,7 +33,7 @@ std::string Size(size_t bytes) {
 }
 }  // namespace
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* why) {
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* why, size_t readBytes) {
     out.clear();
     auto fail = [&](std::string reason) {
         out.clear();
@@ -53,7 +53,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out, size_t maxByte
     if (S_ISDIR(st.st_mode)) return fail("is a directory");
     if (!S_ISREG(st.st_mode)) return fail("is not a regular file");
     if ((uint64_t)st.st_size > maxBytes) return fail("is larger than " + Size(maxBytes));
-    out.resize((size_t)st.st_size);
+    out.resize(std::min((size_t)st.st_size, readBytes));
     size_t got = 0;
     while (got < out.size()) {
         const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
@@ -156,17 +156,19 @@ void Resources::Grow() {
 bool Resources::ReadLevels(std::string_view path, const std::string& base, int& from, int& width, int& height,
                            std::vector<std::vector<uint8_t>>& files, std::string& why) {
     files.clear();
+    // Of the levels before `from` only the headers are read, for their sizes.
+    auto name = [&](int k) { return base + (k ? "@" + std::to_string(k) : std::string()) + ".png"; };
+    auto head = [&](int k) { return k < from ? kPngHeaderBytes : SIZE_MAX; };
     std::vector<std::vector<uint8_t>> all(1);
-    const std::string file = base + ".png";
-    if (!ReadFile(file, all[0], kMaxTextureFileBytes, &why) || !ReadImageSize(all[0], width, height, &why)) {
-        why = file + " " + why;
+    if (!ReadFile(name(0), all[0], kMaxTextureFileBytes, &why, head(0)) || !ReadImageSize(all[0], width, height, &why)) {
+        why = name(0) + " " + why;
         return false;
     }
     // The build's mip chain, "<path>@1.png" and on, each half the size of the last, down
     // to 1 x 1 (so never more levels than the bits of a side). A level that is not drops
     // the whole chain.
     std::vector<uint8_t> bytes;
-    for (int k = 1; k < 32 && ReadFile(base + "@" + std::to_string(k) + ".png", bytes, kMaxTextureFileBytes); ++k) {
+    for (int k = 1; k < 32 && ReadFile(name(k), bytes, kMaxTextureFileBytes, nullptr, head(k)); ++k) {
         const int w = std::max(1, width >> k), h = std::max(1, height >> k);
         int fw = 0, fh = 0;
         if (!ReadImageSize(bytes, fw, fh) || fw != w || fh != h) {
@@ -177,7 +179,13 @@ bool Resources::ReadLevels(std::string_view path, const std::string& base, int& 
         all.push_back(std::move(bytes));
         if (w == 1 && h == 1) break;
     }
+    // A chain shorter than `from` starts at its last level, read whole now.
+    const int wanted = from;
     from = std::clamp(from, 0, (int)all.size() - 1);
+    if (from < wanted && !ReadFile(name(from), all[from], kMaxTextureFileBytes, &why)) {
+        why = name(from) + " " + why;
+        return false;
+    }
     for (size_t k = (size_t)from; k < all.size(); ++k) files.push_back(std::move(all[k]));
     return true;
 }
@@ -282,7 +290,7 @@ void Resources::DecodeTextures(const std::vector<TextureHandle>& textures, const
         } else {
             if (d.levels.size() < planned) Warn("the mip chain of '" + t.path + "' does not decode");
             levels.clear();
-            for (const std::vector<uint8_t>& l : d.levels) levels.push_back(l.data());
+            for (const PixelPages& l : d.levels) levels.push_back(l.data());
             handedOver_.insert(&t);
             use(t, levels);
         }
@@ -333,22 +341,60 @@ void Resources::SetClipListener(std::function<void(const AudioClipHandle&)> list
     for (const AudioClipHandle& c : ready) clipListener_(c);
 }
 
+AudioClipHandle Resources::ReadClip(const std::string& base, std::vector<uint8_t>& buffer, std::string& why) {
+    // The WAV file when there is one, else the Ogg Vorbis file.
+    std::string file = base + ".wav";
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec) && std::filesystem::exists(base + ".ogg", ec)) file = base + ".ogg";
+    AudioClipHandle c = ReadFile(file, buffer, kMaxClipFileBytes, &why) ? DecodeAudio(buffer, &why) : nullptr;
+    if (!c) why = file + " " + why;
+    buffer.clear();
+    return c;
+}
+
 AudioClipHandle Resources::LoadAudioClip(std::string_view path) {
     const bool loaded = clips_.count(std::string(path)) > 0;
-    AudioClipHandle clip = Load(clips_, path, "audio clip", [&](const std::string& base, std::string& why) -> AudioClipHandle {
-        // The WAV file when there is one, else the Ogg Vorbis file.
-        std::string file = base + ".wav";
-        std::error_code ec;
-        if (!std::filesystem::exists(file, ec) && std::filesystem::exists(base + ".ogg", ec)) file = base + ".ogg";
-        // Read into the one buffer that every clip's file goes through: a scene loads its
-        // clips one after another, and fresh memory for each file would be faulted in anew.
-        AudioClipHandle c = ReadFile(file, clipFile_, kMaxClipFileBytes, &why) ? DecodeAudio(clipFile_, &why) : nullptr;
-        if (!c) why = file + " " + why;
-        clipFile_.clear();
-        return c;
-    });
+    // Read into the one buffer that every clip's file goes through: a scene loads its
+    // clips one after another, and fresh memory for each file would be faulted in anew.
+    AudioClipHandle clip = Load(clips_, path, "audio clip",
+                                [&](const std::string& base, std::string& why) { return ReadClip(base, clipFile_, why); });
     if (!loaded) ClipFilled(clip);
     return clip;
+}
+
+std::vector<AudioClipHandle> Resources::LoadAudioClips(const std::vector<std::string>& paths) {
+    struct Read {
+        AudioClipHandle clip;
+        std::string why;
+    };
+    std::vector<Read> read(paths.size());
+    std::vector<size_t> todo;
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (!root_.empty() && !clips_.count(paths[i])) todo.push_back(i);
+    // Each thread takes the next file and reads it through a buffer of its own.
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        std::vector<uint8_t> buffer;
+        for (size_t k; (k = next.fetch_add(1)) < todo.size();) {
+            Read& r = read[todo[k]];
+            r.clip = ReadClip(root_ + "/" + paths[todo[k]], buffer, r.why);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < decodeThreads && (size_t)t < todo.size(); ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    // Into the store in order, warned about as one load at a time would be.
+    std::vector<AudioClipHandle> clips;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const bool loaded = clips_.count(paths[i]) > 0;
+        clips.push_back(Load(clips_, paths[i], "audio clip", [&](const std::string&, std::string& why) {
+            why = std::move(read[i].why);
+            return std::move(read[i].clip);
+        }));
+        if (!loaded) ClipFilled(clips.back());
+    }
+    return clips;
 }
 
 ShaderHandle Resources::LoadShader(std::string_view path) {

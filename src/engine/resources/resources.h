@@ -48,7 +48,9 @@ constexpr double kPicturesDrawnLarger = 1.01;
 // Decoders, also used by the tools and tests. They return nullptr on any error and then
 // put what is wrong into `why`, as a phrase such as "is not a PNG file".
 TextureHandle DecodeImage(std::span<const uint8_t> bytes, std::string* why = nullptr);  // PNG
-// The size in a PNG file's header, checked as DecodeImage checks it, without decoding.
+// The size in a PNG file's header, checked as DecodeImage checks it, without decoding:
+// from its first kPngHeaderBytes (the signature and the header chunk).
+constexpr size_t kPngHeaderBytes = 8 + 8 + 13 + 4;
 bool ReadImageSize(std::span<const uint8_t> bytes, int& width, int& height, std::string* why = nullptr);
 // Whether a PNG file says that none of its pixels is transparent: grey, colour or palette
 // without a transparent colour (no tRNS chunk before the pixels). Read from the chunk
@@ -58,10 +60,11 @@ AudioClipHandle DecodeAudio(std::span<const uint8_t> bytes, std::string* why = n
 // The "// @vertex" and "// @fragment" sections; see shader_source.cpp.
 ShaderHandle ParseShader(std::string_view source, std::string* why = nullptr);
 
-// Reads a whole regular file of at most `maxBytes`. Directories, devices and pipes are
-// refused without reading (and without waiting on a pipe).
+// Reads a whole regular file of at most `maxBytes` (only its first `readBytes`, if it is
+// longer). Directories, devices and pipes are refused without reading (and without waiting
+// on a pipe).
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes = kMaxTextureFileBytes,
-              std::string* why = nullptr);
+              std::string* why = nullptr, size_t readBytes = SIZE_MAX);
 
 class PictureDecodePool;
 
@@ -80,6 +83,10 @@ public:
     TextureHandle LoadTexture(std::string_view path);
     // "<root>/<path>.wav", else "<root>/<path>.ogg"
     AudioClipHandle LoadAudioClip(std::string_view path);
+    // LoadAudioClip of each path, in order, with its warnings; the files not loaded yet
+    // are read and decoded on a few threads at once (a scene's bank of clips is tens of
+    // megabytes, most of the time of its load).
+    std::vector<AudioClipHandle> LoadAudioClips(const std::vector<std::string>& paths);
     // "<root>/<path>.glsl"
     ShaderHandle LoadShader(std::string_view path);
 
@@ -183,6 +190,8 @@ private:
     bool ReadLevels(std::string_view path, const std::string& base, int& from, int& width, int& height,
                     std::vector<std::vector<uint8_t>>& files, std::string& why);
     void QueueDecoding(const TextureHandle& t);
+    // The clip at `base` (its WAV file, else its Ogg file), read through `buffer`.
+    static AudioClipHandle ReadClip(const std::string& base, std::vector<uint8_t>& buffer, std::string& why);
     // Reads again, from the level the surface needs, the pictures loaded from a coarser one.
     void Grow();
 
