@@ -1,7 +1,7 @@
 // The window loop over a scripted window: what the user sees and hears when the sound
 // device is missing or is lost mid-run, when the window is hidden while a key is held,
 // and when the releases of many fingers never came; what F11 and Escape do to full screen
-// and to the run.
+// and to the run; when the backend hears that a frame's update is over.
 #include <gtest/gtest.h>
 
 #include <cstdint>

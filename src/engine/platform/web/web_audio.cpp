@@ -4,9 +4,10 @@
 // On the worklet path the front batches its commands per frame: the frame's update posts
 // them in one message as it ends, before the frame draws (a press is heard that much
 // sooner: the drawing is most of a frame's work), unless the page asks for each on its
-// own ("?audio-post=each"). Whatever comes later goes when the task is done. A clip goes once, as soon as it is decoded: its samples leave the
-// heap for the worklet, and the main thread keeps only what a voice needs to know of it
-// (its length). So the heap never holds the piano's clips all at once.
+// own ("?audio-post=each"); whatever comes later goes when the task is done. A clip goes
+// once, as soon as it is decoded: its samples leave the heap for the worklet, and the
+// main thread keeps only what a voice needs to know of it (its length). So the heap never
+// holds the piano's clips all at once.
 #include "engine/platform/web/web_audio.h"
 
 #include <emscripten.h>
