@@ -271,6 +271,7 @@ bool FrameLoop::Frame() {
     last_ = now;
 
     ctx_.RunFrame(in);
+    platform_.FrameUpdated();
 
     if (traits_.offscreen)
         renderer_.UseOffscreenScreen(w, h);

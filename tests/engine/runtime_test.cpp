@@ -1,7 +1,7 @@
 // The window loop over a scripted window: what the user sees and hears when the sound
 // device is missing or is lost mid-run, when the window is hidden while a key is held,
 // and when the releases of many fingers never came; what F11 and Escape do to full screen
-// and to the run.
+// and to the run; when the backend hears that a frame's update is over.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -135,6 +135,37 @@ TEST(WindowLoop, AKeyHeldWhileTheWindowHidesIsLetGoAndTheNextClickPlays) {
     EXPECT_EQ(notesBefore, 1u);  // the held key struck once
     EXPECT_EQ(notesAfter, 2u);   // the first click after showing sounds
     EXPECT_EQ(window.pollCount, 40 + 12);  // no frame ran while hidden
+}
+
+// A remote mixer's commands may go once the frame's update is over, ahead of its drawing:
+// the backend hears of it once a frame, after the frame's input has struck its key and
+// before the frame is shown.
+TEST(WindowLoop, TheBackendHearsOfEachFrameUpdateBeforeTheFrameIsShown) {
+    if (!HaveAssets()) GTEST_SKIP() << "no generated assets";
+    testing_support::ScriptedWindow window;
+    window.polls[3] = {PlatformEvent::Mouse(K::Down, WhiteKeyX(6), kKeyY)};
+    window.polls[6] = {PlatformEvent::Mouse(K::Up, WhiteKeyX(6), kKeyY)};
+    Context ctx;
+    app::RegisterScenes(ctx);
+    ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
+    struct Heard {
+        int poll;
+        size_t notes;
+    };
+    std::vector<Heard> heard;
+    window.onFrameUpdated = [&] { heard.push_back({window.pollCount, Notes(ctx)}); };
+    RunConfig config = GameWindowConfig(window, 10);
+    RunResult result;
+    ASSERT_TRUE(engine::Run(ctx, config, result)) << result.error;
+    ASSERT_EQ(heard.size(), 10u);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(heard[i].poll, i + 1);                // after the frame's poll
+        EXPECT_EQ(heard[i].notes, i >= 3 ? 1u : 0u);  // the click struck in its own frame
+    }
+    // A frame that draws is shown after the backend heard of its update.
+    ASSERT_GE(window.presented.size(), 2u);
+    for (const auto& [poll, updates] : window.presented) EXPECT_EQ(updates, poll) << "the present after poll " << poll;
 }
 
 TEST(WindowLoop, SixteenLostReleasesLockNeitherTheMouseNorNewFingersOut) {

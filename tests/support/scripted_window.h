@@ -9,6 +9,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,10 @@ public:
     std::vector<bool> fullscreenAsked;            // every SetFullscreen, in order
     int pollCount = 0;
     int presents = 0;
+    int frameUpdates = 0;  // FrameUpdated calls
+    std::vector<std::pair<int, int>> presented;  // at every present: the poll count and frameUpdates
+    // Called where the loop says a frame's update is over (before it draws).
+    std::function<void()> onFrameUpdated;
     int audioClosedAt = -1;  // the poll count when the loop closed the device
 
     ~ScriptedWindow() override { StopDevice(); }
@@ -82,7 +87,14 @@ public:
         if (it != polls.end()) in.events.insert(in.events.end(), it->second.begin(), it->second.end());
     }
     void WaitForEvent(int) override {}
-    void Present() override { ++presents; }
+    void Present() override {
+        ++presents;
+        presented.push_back({pollCount, frameUpdates});
+    }
+    void FrameUpdated() override {
+        ++frameUpdates;
+        if (onFrameUpdated) onFrameUpdated();
+    }
     bool PresentPaces60() const override { return true; }
     bool OpenAudio(engine::Mixer& mixer, std::string* error) override {
         if (!audioOpens) {

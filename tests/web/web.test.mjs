@@ -515,6 +515,15 @@ test("the web build plays in headless Chromium", { timeout: 15 * 60 * 1000 }, as
         });
         if (path.stats === "worklet") {
           assert.equal(dropped.length, 0, `quanta dropped out at frames ${dropped.slice(0, 20)}`);
+          // Each key's start went to the worklet from the frame that struck it, as that
+          // frame's update ended and before it drew: the page had not counted the frame yet
+          // (a batch posted once the frame is done counts it).
+          const early = await page.evaluate((t0) => {
+            const posts = Module.tonvaleAudioProbe.posts || [];
+            return Tonvale.trace.filter((e) => e.event === "voice_start" && e.time >= t0)
+              .map((e) => posts.some(([frames, starts]) => frames === e.frame && starts > 0));
+          }, since);
+          assert.ok(early.length === tune.length && early.every(Boolean), `starts posted within their frame: ${early}`);
           // The mixer's own account of where each voice began (the first frame of the
           // quantum it started in), against where the recording has the note.
           const starts = await page.evaluate(() => Module.tonvaleAudioProbe.startFrames || []);

@@ -8,10 +8,14 @@
 // removes the furthest-played voice see positions as they move there.
 //
 // Commands go out through a Link: one batch per frame, which the link asks for with Wake
-// and ends with Flush (the browser: when the frame's task is done), or each command on
-// its own as it happens. Measured in the browser, both sound a press equally soon (a
-// frame's own work before its end is well under a millisecond), and the batch is one
-// message a frame where a chord fading out is a score of them; so the batch it is.
+// and ends with Flush (the browser: as the frame's update ends, before it draws, and
+// whatever comes later when the frame's task is done), or each command on its own as it
+// happens. Measured in the browser, a press's frame takes 0.5 to 2 ms on the main thread,
+// most of it drawing: posted as the update ends, the batch leaves half a millisecond
+// after the touch's listener (0.85 ms when it waited for the drawing), within a fraction
+// of a millisecond of a start posted on its own (and both sound the tune's presses as
+// soon, end to end), in one message a frame where a chord fading out is a score of them;
+// so the batch it is.
 #pragma once
 
 #include <unordered_map>

@@ -159,6 +159,9 @@ public:
     // null. It may give it before OpenAudio, once that mixer is there (the browser's
     // worklet is made as the page loads), so that clips go to it as they are decoded.
     virtual MixerFront* RemoteFront() { return nullptr; }
+    // The frame's update is over and its drawing comes next: what the update told the
+    // remote front (a key's start) may go to its mixer now, not once the frame is drawn.
+    virtual void FrameUpdated() {}
 
     // Seconds since an arbitrary start, on the backend's clock.
     virtual double Now() const = 0;

@@ -123,14 +123,25 @@ mergeInto(LibraryManager.library, {
     return context.state === "running" ? 2 : 1;
   },
 
-  // A batch of `count` commands (5 doubles each) for the worklet.
+  // A batch of `count` commands (5 doubles each) for the worklet. The page's tests see
+  // how many starts each batch held and the frames the page had counted as it went.
   tonvale_audio_post__deps: ['$TonvaleAudioOut'],
   tonvale_audio_post: function(commands, count) {
     const list = HEAPF64.slice(commands >> 3, (commands >> 3) + count * 5);
+    const probe = Module.tonvaleAudioProbe;
+    if (Array.isArray(probe)) {
+      const posts = (probe.posts = probe.posts || []);
+      let starts = 0;
+      for (let i = 0; i < list.length; i += 5) starts += list[i] === 1;
+      posts.push([typeof Tonvale === "object" ? (Tonvale.frames || 0) : 0, starts]);
+      if (posts.length > 20000) posts.splice(0, 10000);
+    }
     TonvaleAudioOut.node.port.postMessage({ type: "commands", list: list }, [list.buffer]);
   },
 
-  // The first command of a batch waits: the batch goes when this frame's task is done.
+  // The first command of a batch waits. A frame posts its update's batch before it draws
+  // (the platform's FrameUpdated); what comes after (the drawing, a report from the
+  // worklet) goes when this task is done.
   tonvale_audio_wake: function() {
     queueMicrotask(function() { Module._tonvale_audio_flush(); });
   },

@@ -1,11 +1,13 @@
 // The browser backend's audio output: the worklet's front and its link to the page's
 // port, or the script processor's pull of the local mixer.
 //
-// On the worklet path the front batches its commands per frame: they go when the frame's
-// task is done, in one message, unless the page asks for each on its own
-// ("?audio-post=each"). A clip goes once, as soon as it is decoded: its samples leave the
-// heap for the worklet, and the main thread keeps only what a voice needs to know of it
-// (its length). So the heap never holds the piano's clips all at once.
+// On the worklet path the front batches its commands per frame: the frame's update posts
+// them in one message as it ends, before the frame draws (a press is heard that much
+// sooner: the drawing is most of a frame's work), unless the page asks for each on its
+// own ("?audio-post=each"); whatever comes later goes when the task is done. A clip goes
+// once, as soon as it is decoded: its samples leave the heap for the worklet, and the
+// main thread keeps only what a voice needs to know of it (its length). So the heap never
+// holds the piano's clips all at once.
 #include "engine/platform/web/web_audio.h"
 
 #include <emscripten.h>
@@ -106,6 +108,10 @@ bool WebAudio::Open(Mixer& mixer, std::string* error) {
     }
     open_ = true;
     return true;
+}
+
+void WebAudio::Flush() {
+    if (g_worklet) g_worklet->front.Flush();
 }
 
 bool WebAudio::Running() const { return open_ && tonvale_audio_state() != 0; }

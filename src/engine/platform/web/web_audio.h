@@ -24,6 +24,8 @@ public:
     bool Running() const;
     // Stops pulling the local mixer (the frame loop pulls it from now on).
     void Close();
+    // Posts the worklet's waiting commands (nothing on the script processor's path).
+    void Flush();
     // The worklet's front, or null on the script processor's path.
     MixerFront* Front() const { return front_; }
 

@@ -66,6 +66,7 @@ public:
         audioOpen_ = false;
     }
     MixerFront* RemoteFront() override { return audio_.Link(); }
+    void FrameUpdated() override { audio_.Flush(); }
     double Now() const override { return emscripten_get_now() / 1000.0; }
     void SleepUntil(double) override {}
     void RunFrames(std::function<bool()> frame) override;
