@@ -510,6 +510,9 @@ test("the web build plays in headless Chromium", { timeout: 15 * 60 * 1000 }, as
           notes: tune.length, whiteNotes: tune.filter((k) => k.y === kKeyY).length,
           touchToListenerMs: figures(touches.map((e) => e.now - e.stamp)),
           touchToRenderedMs: figures(rendered), touchToOutputMs: figures(output),
+          // The page's own share: from its listener to the note's first sample rendered
+          // (the touch's wait before the listener is the browser's and its driver's).
+          listenerToRenderedMs: figures(rendered.map((ms, i) => ms - (touches[i].now - touches[i].stamp))),
           renderedToOutputMs: figures(output.map((o, i) => o - rendered[i])),
           clipLikenessPercent: figures(likeness.map((v) => v * 100)), droppedQuanta: dropped.length,
         });
