@@ -288,7 +288,13 @@ TEST_F(Outputs, ARunKilledMidWayLeavesAWavThatReadsAndATraceOfWholeLines) {
     // Killed two seconds in: once two seconds of audio have reached the file. (Headless
     // frames of this scene run far faster than real time; two seconds on the clock would
     // be minutes of audio.)
-    auto grown = [&] { return fs::exists(wav) && fs::file_size(wav) >= 80 + 2 * 48000 * 4; };
+    // The program tries each output path at its start (a file made and removed) before it
+    // makes it for good: the file may be gone for a moment between two looks.
+    auto grown = [&] {
+        std::error_code ec;
+        const auto size = fs::file_size(wav, ec);
+        return !ec && size >= 80 + 2 * 48000 * 4;
+    };
     const auto start = std::chrono::steady_clock::now();
     while (!grown() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

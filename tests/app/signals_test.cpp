@@ -49,8 +49,14 @@ TEST(Signals, EndAHeadlessRunAtOnceWithItsFilesComplete) {
         pid_t pid = 0;
         ASSERT_EQ(posix_spawn(&pid, TONVALE_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
 
-        // Wait until frames run: the WAV grows by one frame of audio per frame.
-        auto grown = [&] { return fs::exists(wav) && fs::file_size(wav) > 80 + 60 * 3200; };
+        // Wait until frames run: the WAV grows by one frame of audio per frame. (The program
+        // tries each output path at its start, a file made and removed, so the file may be
+        // gone for a moment between two looks.)
+        auto grown = [&] {
+            std::error_code ec;
+            const auto size = fs::file_size(wav, ec);
+            return !ec && size > 80 + 60 * 3200;
+        };
         for (int i = 0; i < 600 && !grown(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(grown()) << "the run never got going";
 
