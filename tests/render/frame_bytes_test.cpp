@@ -21,7 +21,7 @@
 #include "engine/context.h"
 #include "engine/render/gl_renderer.h"
 #include "sheetmusic/sheetmusic.h"
-#include "support/gpu.h"
+#include "support/gpu_suite.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -85,24 +85,21 @@ Session Script() {
     return s;
 }
 
-class FrameBytes : public ::testing::Test {
+class FrameBytes : public testing_support::GpuSuite<kW2, kH2> {
 protected:
-    static void SetUpTestSuite() { renderer_ = gpu_.Open(kW2, kH2); }
-    static void TearDownTestSuite() {
-        gpu_.Close();
-        renderer_ = nullptr;
-    }
     void SetUp() override {
         if (!fs::is_directory(TONVALE_BUILD_ASSET_DIR)) GTEST_SKIP() << "no generated assets";
-        ASSERT_NE(renderer_, nullptr) << gpu_.Error();
+        GpuSuite::SetUp();
     }
 
-    static testing_support::OffscreenGpu gpu_;
-    static GlRenderer* renderer_;
+    // The game scene started on the build's assets for a screen of w x h.
+    static void StartGameScene(Context& ctx, int w, int h) {
+        ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
+        app::RegisterScenes(ctx);
+        ctx.screenWidth = w, ctx.screenHeight = h;
+        ctx.StartSceneNow(app::kGameScene);
+    }
 };
-
-testing_support::OffscreenGpu FrameBytes::gpu_;
-GlRenderer* FrameBytes::renderer_ = nullptr;
 
 // What a frame looks like on a screen that does not keep its pixels: read from it.
 std::vector<uint8_t> ReadFramebuffer(unsigned framebuffer, int w, int h) {
@@ -137,11 +134,7 @@ TEST_F(FrameBytes, APartialRedrawEqualsAFullRepaintInEveryFrameOfAScriptedSessio
     for (GlRenderer* r : {renderer_, &full, &window}) r->SetDropPixels(false);
 
     Context ctx;
-    ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
-    app::RegisterScenes(ctx);
-    ctx.screenWidth = kW;
-    ctx.screenHeight = kH;
-    ctx.StartSceneNow(app::kGameScene);
+    StartGameScene(ctx, kW, kH);
     const Session session = Script();
 
     size_t prepared = 0;
@@ -194,10 +187,7 @@ TEST_F(FrameBytes, APartialRedrawEqualsAFullRepaintInEveryFrameOfAScriptedSessio
 // return) each redraw a small share of the screen, and the frame at rest after them none.
 TEST_F(FrameBytes, ATapRedrawsLittleOfTheScreen) {
     Context ctx;
-    ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
-    app::RegisterScenes(ctx);
-    ctx.screenWidth = 1280, ctx.screenHeight = 800;
-    ctx.StartSceneNow(app::kGameScene);
+    StartGameScene(ctx, 1280, 800);
     renderer_->UseOffscreenScreen(1280, 800);
     ctx.RunFrame(std::vector<PointerEvent>{});
     renderer_->PrepareTextures(ctx.resources.LoadedTextures());
@@ -231,10 +221,7 @@ TEST_F(FrameBytes, ATapRedrawsLittleOfTheScreen) {
 // pictures, and the leather and the keys are among those drawn without.
 TEST_F(FrameBytes, OpaqueDrawsWithoutBlendingGiveTheSameBytes) {
     Context ctx;
-    ctx.resources.SetRoot(TONVALE_BUILD_ASSET_DIR);
-    app::RegisterScenes(ctx);
-    ctx.screenWidth = 1600, ctx.screenHeight = 1000;
-    ctx.StartSceneNow(app::kGameScene);
+    StartGameScene(ctx, 1600, 1000);
     ctx.RunFrame(std::vector<PointerEvent>{});
     auto* sheet = ctx.ActiveScene()->Find("SheetMusic")->GetComponent<Tonvale::SHEETMUSIC>();
     for (int i = 0; i < 22; ++i) i % 3 ? sheet->PlayNoteWhite(i) : sheet->PlayNoteBlack(i);

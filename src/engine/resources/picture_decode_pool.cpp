@@ -61,12 +61,7 @@ Texture* PictureDecodePool::Take(const std::unordered_set<Texture*>& wanted, Dec
             if (!wanted.count(it->texture.get())) continue;
             if (it->state == Job::Working) underWay = true;
             if (it->state != Job::Queued) continue;
-            Start(*it);
-            lock.unlock();
-            DecodedPicture d;
-            DecodePending(*it->texture, d);
-            lock.lock();
-            it->decoded = std::move(d);
+            DecodeOutsideLock(*it, lock);
             return Finish(it, out);
         }
         if (!underWay || !wait) return nullptr;
@@ -74,10 +69,15 @@ Texture* PictureDecodePool::Take(const std::unordered_set<Texture*>& wanted, Dec
     }
 }
 
-void PictureDecodePool::Start(Job& j) {
+void PictureDecodePool::DecodeOutsideLock(Job& j, std::unique_lock<std::mutex>& lock) {
     j.state = Job::Working;
     ++busy_;
     busyBytes_ += j.bytes;
+    lock.unlock();
+    DecodedPicture d;
+    DecodePending(*j.texture, d);
+    lock.lock();
+    j.decoded = std::move(d);
 }
 
 Texture* PictureDecodePool::Finish(std::list<Job>::iterator it, DecodedPicture& out) {
@@ -101,12 +101,7 @@ void PictureDecodePool::Work() {
             return next != jobs_.end() && (busy_ == 0 || busyBytes_ + next->bytes <= kDecodedAheadBytes);
         });
         if (stop_) return;
-        Start(*next);
-        lock.unlock();
-        DecodedPicture d;
-        DecodePending(*next->texture, d);
-        lock.lock();
-        next->decoded = std::move(d);
+        DecodeOutsideLock(*next, lock);
         next->state = Job::Done;
         changed_.notify_all();
     }

@@ -48,7 +48,8 @@ private:
         size_t bytes;  // of its levels decoded
         DecodedPicture decoded;
     };
-    void Start(Job& j);
+    // Takes a queued job and decodes it with the lock let go meanwhile.
+    void DecodeOutsideLock(Job& j, std::unique_lock<std::mutex>& lock);
     Texture* Finish(std::list<Job>::iterator it, DecodedPicture& out);
     void Work();
 
