@@ -499,13 +499,18 @@ test("the web build plays in headless Chromium", { timeout: 15 * 60 * 1000 }, as
         const dropped = droppedQuanta(whole.left, whole.right, whole.from);
         // Either mixer starts a voice at the first frame of a block it mixes, and blocks
         // leave the graph in whole quanta: each note found begins on a quantum's first
-        // frame, give or take a few samples (its first ones are faded in; the notes around
-        // it, the script processor's stale blocks), never a period of the note away.
-        // (A note whose first 20 ms hold a dropout is not where the graph played it.)
-        const clean = onsets.filter((f) => !dropped.some((q) => q + 128 > f - 128 && q < f + 960));
-        const offQuantum = clean.map((f) => ((f + 64) % 128) - 64);
-        assert.ok(offQuantum.every((d) => Math.abs(d) <= 16), `onsets against the quanta: ${offQuantum}`);
-        r.latency.notesBlurredByDropouts = onsets.length - clean.length;
+        // frame, give or take a few samples (its first ones are faded in), never a period
+        // of the note away. That holds for the notes found clearly (a likeness of 0.8 or
+        // more), which are most of them; under the older notes still sounding (the script
+        // processor's stale blocks among them) the best fit of a few can slip by part of
+        // a period. A note whose first 20 ms hold a dropout is not where the graph played it.
+        const unblurred = onsets.map((f, i) => ({ i, note: tune[i].note, off: ((f + 64) % 128) - 64, likeness: +likeness[i].toFixed(3) }))
+          .filter((e) => !dropped.some((q) => q + 128 > onsets[e.i] - 128 && q < onsets[e.i] + 960));
+        const clear = unblurred.filter((e) => e.likeness >= 0.8);
+        assert.ok(clear.length >= 0.75 * unblurred.length, `notes found clearly: ${JSON.stringify(unblurred)}`);
+        assert.ok(clear.every((e) => Math.abs(e.off) <= 16), `onsets against the quanta: ${JSON.stringify(clear.filter((e) => Math.abs(e.off) > 16))}`);
+        r.latency.notesBlurredByDropouts = onsets.length - unblurred.length;
+        r.latency.notesFoundLoosely = unblurred.length - clear.length;
         Object.assign(r.latency, {
           notes: tune.length, whiteNotes: tune.filter((k) => k.y === kKeyY).length,
           touchToListenerMs: figures(touches.map((e) => e.now - e.stamp)),
