@@ -10,7 +10,8 @@ add_executable(tonvale_mixer
   "${TONVALE_WEB_AUDIO}/worklet/mixer_module.cpp"
   "${CMAKE_SOURCE_DIR}/src/engine/audio/mixer.cpp"
   "${CMAKE_SOURCE_DIR}/src/engine/audio/mixer_host.cpp"
-  "${CMAKE_SOURCE_DIR}/src/engine/audio/spectrum.cpp")
+  "${CMAKE_SOURCE_DIR}/src/engine/audio/spectrum.cpp"
+  "${CMAKE_SOURCE_DIR}/src/engine/resources/packed_samples.cpp")
 set_target_properties(tonvale_mixer PROPERTIES OUTPUT_NAME "tonvale-mixer" SUFFIX ".wasm")
 target_include_directories(tonvale_mixer PRIVATE "${CMAKE_SOURCE_DIR}/src")
 target_compile_options(tonvale_mixer PRIVATE ${TONVALE_WARNINGS} ${TONVALE_FLOAT_FLAGS} -fno-exceptions -fno-rtti)

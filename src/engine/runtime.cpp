@@ -151,6 +151,8 @@ bool FrameLoop::Open() {
     // the GPU has it (the renderer drops CPU copies), so a loading scene never holds all
     // of its pictures decoded at once.
     ctx_.resources.deferTextureDecoding = true;
+    // The clips stay packed until a voice plays them, which unpacks a block at a time.
+    ctx_.resources.packClips = true;
     if (!renderer_.Init(platform_.IsGles(), &error)) {
         result_.error = error;
         return false;

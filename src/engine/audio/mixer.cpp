@@ -57,22 +57,25 @@ void AddSteady(float* out, const int16_t* src, int stride, int n, float gain) {
 // converting every frame number, without the conversions.
 alignas(64) constexpr float kChunkFrame[2 * kChunk] = {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8};
 
+// `offset` is the block's frame that src[0] plays at: the gains go on along the block's
+// line from there, so a block mixed in pieces (a packed clip, block by block) gets the
+// very gains of one mixed whole.
 template <int Ch>
-void AddRamp(float* out, const int16_t* src, int stride, int n, float from, float slope) {
+void AddRamp(float* out, const int16_t* src, int stride, int n, float from, float slope, int offset) {
     const float g0 = from * kSampleScale, d = slope * kSampleScale;
     int i = 0;
     if constexpr (Ch == 2) {
         for (; i + kChunk <= n; i += kChunk) {
             float* o = out + 2 * i;
             const int16_t* x = src + 2 * i;
-            const float i0 = (float)i;
+            const float i0 = (float)(offset + i);
             for (int k = 0; k < 2 * kChunk; ++k) o[k] += x[k] * (g0 + d * (i0 + kChunkFrame[k]));
         }
     } else if constexpr (Ch == 1) {
         for (; i + kChunk <= n; i += kChunk) {
             float* o = out + 2 * i;
             const int16_t* x = src + i;
-            const float i0 = (float)i;
+            const float i0 = (float)(offset + i);
             for (int k = 0; k < kChunk; ++k) {
                 const float v = x[k] * (g0 + d * (i0 + kChunkFrame[2 * k]));
                 o[2 * k] += v;
@@ -81,38 +84,57 @@ void AddRamp(float* out, const int16_t* src, int stride, int n, float from, floa
         }
     }
     for (; i < n; ++i) {
-        const float g = g0 + d * (float)(i + 1);
+        const float g = g0 + d * (float)(offset + i + 1);
         const int at = Ch ? Ch * i : i * stride;
         out[2 * i] += src[at] * g;
         out[2 * i + 1] += src[Ch == 1 ? at : at + 1] * g;
     }
 }
 
-// Up to n frames from `cursor`, which advances by `step` clip samples per frame; stops at
-// the clip's end and returns the frames mixed. Past the last sample its neighbour is the
-// last sample itself.
+// The frames of a clip that a voice reads from: a clip's own samples, all of them, or the
+// block of a packed clip that the voice unpacked last, with the frame after it.
+struct Frames {
+    const int16_t* data;  // frame `first`
+    int64_t first, end;   // frames here: [first, end), and frame `end` too where end < length
+    int64_t length;       // the clip's
+};
+
+// The frames of `clip` around frame k: all of its own samples, or the block of a packed
+// clip that holds k, unpacked into `buffer` unless it is there already (`block`).
+Frames FramesAt(const AudioClip& clip, int64_t k, int64_t& block, int16_t* buffer) {
+    if (clip.packed.Empty()) return {clip.samples.data(), 0, clip.frames, clip.frames};
+    constexpr int kBlock = PackedSamples::kBlockFrames;
+    if (block != k / kBlock) {
+        block = k / kBlock;
+        UnpackBlock(clip.packed, block, buffer);
+    }
+    return {buffer, block * kBlock, std::min<int64_t>(block * kBlock + kBlock, clip.frames), clip.frames};
+}
+
+// The block's frames `at` to n at most, from `cursor`, which advances by `step` clip
+// samples per frame; stops where the cursor leaves the frames here or the clip ends, and
+// returns the frame reached. Past the clip's last sample its neighbour is the last sample
+// itself.
 template <int Ch, bool Ramp>
-int AddInterpolated(float* out, const AudioClip& clip, double& cursor, double step, int n, float from,
+int AddInterpolated(float* out, const Frames& f, int stride, double& cursor, double step, int at, int n, float from,
                     float slope) {
-    const int stride = Ch ? Ch : clip.channels;
-    const int16_t* data = clip.samples.data();
-    const int64_t length = clip.frames;
+    const int16_t* data = f.data - f.first * stride;
     double c = cursor;
-    int i = 0;
+    int i = at;
     for (; i < n; ++i) {
         const int64_t k = (int64_t)c;
-        if (k >= length) break;
-        const int64_t k1 = std::min(k + 1, length - 1);
-        const float f = (float)(c - (double)k);
+        if (k >= f.end) break;
+        const int64_t k1 = std::min(k + 1, f.length - 1);
+        const float fraction = (float)(c - (double)k);
         const float gain = Ramp ? from + slope * (float)(i + 1) : from;
         const float l0 = data[k * stride] * kSampleScale, l1 = data[k1 * stride] * kSampleScale;
-        const float l = l0 + (l1 - l0) * f;
+        const float l = l0 + (l1 - l0) * fraction;
         if constexpr (Ch == 1) {
             out[2 * i] += l * gain;
             out[2 * i + 1] += l * gain;
         } else {
             const float r0 = data[k * stride + 1] * kSampleScale, r1 = data[k1 * stride + 1] * kSampleScale;
-            const float r = r0 + (r1 - r0) * f;
+            const float r = r0 + (r1 - r0) * fraction;
             out[2 * i] += l * gain;
             out[2 * i + 1] += r * gain;
         }
@@ -122,26 +144,28 @@ int AddInterpolated(float* out, const AudioClip& clip, double& cursor, double st
     return i;
 }
 
-// One voice's block: `ramp` frames along the line from + slope * (i + 1), then steady at
-// `steady`, `limit` frames at most. Returns the frames mixed (fewer when the clip ends).
+// One voice's block from frame `at`, while its cursor stays within `f`: `ramp` frames
+// along the line from + slope * (i + 1), then steady at `steady`, `limit` frames at most.
+// Returns the frame reached.
 template <int Ch>
-int AddVoice(float* out, const AudioClip& clip, double& cursor, double step, int limit, int ramp, float from,
-             float slope, float steady) {
-    const int stride = Ch ? Ch : clip.channels;
+int AddFrames(float* out, const Frames& f, int stride, double& cursor, double step, int at, int limit, int ramp,
+              float from, float slope, float steady) {
     if (step == 1.0 && cursor == (double)(int64_t)cursor) {
         const int64_t k = (int64_t)cursor;
-        const int n = (int)std::min<int64_t>(limit, std::max<int64_t>(0, clip.frames - k));
-        const int r = std::min(ramp, n);
-        const int16_t* src = clip.samples.data() + k * stride;
-        AddRamp<Ch>(out, src, stride, r, from, slope);
-        AddSteady<Ch>(out + 2 * r, src + (int64_t)r * stride, stride, n - r, steady);
+        const int n = (int)std::min<int64_t>(limit - at, std::max<int64_t>(0, f.end - k));
+        const int r = std::clamp(ramp - at, 0, n);
+        const int16_t* src = f.data + (k - f.first) * stride;
+        AddRamp<Ch>(out + 2 * at, src, stride, r, from, slope, at);
+        AddSteady<Ch>(out + 2 * (at + r), src + (int64_t)r * stride, stride, n - r, steady);
         cursor += n;
-        return n;
+        return at + n;
     }
-    int n = AddInterpolated<Ch, true>(out, clip, cursor, step, std::min(ramp, limit), from, slope);
-    if (n == std::min(ramp, limit))
-        n += AddInterpolated<Ch, false>(out + 2 * n, clip, cursor, step, limit - n, steady, 0.0f);
-    return n;
+    int i = at;
+    if (i < std::min(ramp, limit)) {
+        i = AddInterpolated<Ch, true>(out, f, stride, cursor, step, i, std::min(ramp, limit), from, slope);
+        if (i < std::min(ramp, limit)) return i;
+    }
+    return AddInterpolated<Ch, false>(out, f, stride, cursor, step, i, limit, steady, 0.0f);
 }
 
 }  // namespace
@@ -150,10 +174,11 @@ Mixer::Mixer(int outputRate)
     : outputRate_(outputRate),
       releaseFrames_(std::max(1, outputRate / 200)),
       holdFrames_(outputRate / 50),
-      releaseKeep_((float)std::exp(-1.0 / (0.08 * outputRate))) {}
+      releaseKeep_((float)std::exp(-1.0 / (0.08 * outputRate))),
+      unpacked_(new int16_t[(size_t)kSlots * kUnpackedSamples]) {}
 
 VoiceHandle Mixer::Start(AudioClipHandle clip, float volume) {
-    if (!clip || clip->frames <= 0 || clip->samples.size() < (size_t)clip->frames * (size_t)clip->channels) return {};
+    if (!clip || !clip->HasSamples()) return {};
     for (int i = 0; i < kSlots; ++i) {
         Slot& s = slots_[i];
         if (s.state.load(std::memory_order_acquire) != Free) continue;
@@ -231,10 +256,20 @@ bool Mixer::MixVoice(Slot& s, float* out, int frames) {
     }
     double cursor = s.cursor;
     int mixed = 0;
-    switch (clip.channels) {
-        case 1: mixed = AddVoice<1>(out, clip, cursor, step, limit, ramp, from, slope, end); break;
-        case 2: mixed = AddVoice<2>(out, clip, cursor, step, limit, ramp, from, slope, end); break;
-        default: mixed = AddVoice<0>(out, clip, cursor, step, limit, ramp, from, slope, end); break;
+    // A clip's own samples in one piece; a packed clip's a block at a time.
+    while (mixed < limit && (int64_t)cursor < clip.frames) {
+        const Frames f = FramesAt(clip, (int64_t)cursor, s.unpackedBlock,
+                                  unpacked_.get() + (size_t)(&s - slots_) * kUnpackedSamples);
+        int reached = mixed;
+        switch (clip.channels) {
+            case 1: reached = AddFrames<1>(out, f, 1, cursor, step, mixed, limit, ramp, from, slope, end); break;
+            case 2: reached = AddFrames<2>(out, f, 2, cursor, step, mixed, limit, ramp, from, slope, end); break;
+            default:
+                reached = AddFrames<0>(out, f, clip.channels, cursor, step, mixed, limit, ramp, from, slope, end);
+                break;
+        }
+        if (reached == mixed) break;
+        mixed = reached;
     }
     s.gain = mixed >= ramp ? end : from + slope * (float)mixed;
     s.cursor = cursor;
@@ -262,6 +297,7 @@ void Mixer::Mix(float* out, int frames) {
             s.cursor = 0;
             s.gain = s.volume.load(std::memory_order_relaxed);
             s.releaseLeft = -1;
+            s.unpackedBlock = -1;
         }
         bool alive = MixVoice(s, out, frames);
         if (alive) continue;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "engine/audio/mixer_front.h"
 #include "engine/audio/spectrum.h"
@@ -69,6 +70,7 @@ private:
         float gain = 0;          // volume the previous block ended at (ramped per block)
         int releaseLeft = 0;
         uint32_t mixedGeneration = 0;
+        int64_t unpackedBlock = -1;  // the block of a packed clip in its part of unpacked_
     };
     const Slot* Find(VoiceHandle v) const;
     bool MixVoice(Slot& s, float* out, int frames);
@@ -106,6 +108,11 @@ private:
     int mixWindow_ = 0;                                  // Mix only
     mutable std::atomic<uint32_t> readyWindow_{1};
     mutable int readWindow_ = 2;                         // GetSpectrum only
+
+    // Each slot's block of a packed clip, unpacked (Mix only): a block and the frame after
+    // it, stereo at most. Its pages are touched only where packed clips play.
+    static constexpr size_t kUnpackedSamples = (PackedSamples::kBlockFrames + 1) * 2;
+    std::unique_ptr<int16_t[]> unpacked_;
 };
 
 }  // namespace engine

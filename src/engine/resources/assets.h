@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/resources/packed_samples.h"
+
 namespace engine {
 
 // A process-wide counter, so that a GPU cache never mistakes a new resource for a freed one.
@@ -61,7 +63,21 @@ struct AudioClip {
     int channels = 0;
     int sampleRate = 0;
     int64_t frames = 0;            // samples per channel
-    std::vector<int16_t> samples;  // interleaved
+    std::vector<int16_t> samples;  // interleaved; empty when they are packed
+    PackedSamples packed;          // the samples packed (Resources::packClips), or empty
+
+    // Whether the samples of every frame are here, as they are or packed.
+    bool HasSamples() const {
+        if (frames <= 0 || channels <= 0) return false;
+        return samples.size() >= (size_t)frames * (size_t)channels ||
+               (packed.frames == frames && packed.channels == channels);
+    }
+    // Packs the samples, where their channels allow (1 or 2), and lets the unpacked ones go.
+    void Pack() {
+        if (!packed.Empty() || samples.size() < (size_t)frames * (size_t)std::max(0, channels)) return;
+        packed = PackSamples(samples.data(), channels, frames);
+        if (!packed.Empty()) std::vector<int16_t>().swap(samples);
+    }
 };
 using AudioClipHandle = std::shared_ptr<AudioClip>;
 

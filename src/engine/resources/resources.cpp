@@ -341,13 +341,14 @@ void Resources::SetClipListener(std::function<void(const AudioClipHandle&)> list
     for (const AudioClipHandle& c : ready) clipListener_(c);
 }
 
-AudioClipHandle Resources::ReadClip(const std::string& base, std::vector<uint8_t>& buffer, std::string& why) {
+AudioClipHandle Resources::ReadClip(const std::string& base, std::vector<uint8_t>& buffer, bool pack, std::string& why) {
     // The WAV file when there is one, else the Ogg Vorbis file.
     std::string file = base + ".wav";
     std::error_code ec;
     if (!std::filesystem::exists(file, ec) && std::filesystem::exists(base + ".ogg", ec)) file = base + ".ogg";
     AudioClipHandle c = ReadFile(file, buffer, kMaxClipFileBytes, &why) ? DecodeAudio(buffer, &why) : nullptr;
     if (!c) why = file + " " + why;
+    if (c && pack) c->Pack();
     buffer.clear();
     return c;
 }
@@ -357,7 +358,7 @@ AudioClipHandle Resources::LoadAudioClip(std::string_view path) {
     // Read into the one buffer that every clip's file goes through: a scene loads its
     // clips one after another, and fresh memory for each file would be faulted in anew.
     AudioClipHandle clip = Load(clips_, path, "audio clip",
-                                [&](const std::string& base, std::string& why) { return ReadClip(base, clipFile_, why); });
+                                [&](const std::string& base, std::string& why) { return ReadClip(base, clipFile_, packClips, why); });
     if (!loaded) ClipFilled(clip);
     return clip;
 }
@@ -377,7 +378,7 @@ std::vector<AudioClipHandle> Resources::LoadAudioClips(const std::vector<std::st
         std::vector<uint8_t> buffer;
         for (size_t k; (k = next.fetch_add(1)) < todo.size();) {
             Read& r = read[todo[k]];
-            r.clip = ReadClip(root_ + "/" + paths[todo[k]], buffer, r.why);
+            r.clip = ReadClip(root_ + "/" + paths[todo[k]], buffer, packClips, r.why);
         }
     };
     std::vector<std::thread> threads;

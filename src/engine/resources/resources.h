@@ -149,6 +149,11 @@ public:
     // Worker threads for decoding: a few, fewer on a small machine, none without threads.
     static int DecodeThreads();
 
+    // Keep the clips it reads packed (AudioClip::Pack): a fifth of their size, for a mixer
+    // that reads them so. The clips of the file readers only; clips handed in as samples
+    // (Provide, a browser's decoder) stay as they are.
+    bool packClips = false;
+
     // Keep each texture's compressed file in Texture::file, for a platform that may lose
     // its GL context after the renderer dropped the pixels.
     bool keepTextureFiles = false;
@@ -190,8 +195,8 @@ private:
     bool ReadLevels(std::string_view path, const std::string& base, int& from, int& width, int& height,
                     std::vector<std::vector<uint8_t>>& files, std::string& why);
     void QueueDecoding(const TextureHandle& t);
-    // The clip at `base` (its WAV file, else its Ogg file), read through `buffer`.
-    static AudioClipHandle ReadClip(const std::string& base, std::vector<uint8_t>& buffer, std::string& why);
+    // The clip at `base` (its WAV file, else its Ogg file), read through `buffer`; packed with `pack`.
+    static AudioClipHandle ReadClip(const std::string& base, std::vector<uint8_t>& buffer, bool pack, std::string& why);
     // Reads again, from the level the surface needs, the pictures loaded from a coarser one.
     void Grow();
 
