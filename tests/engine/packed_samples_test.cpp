@@ -44,8 +44,12 @@ const std::vector<Signal>& Signals() {
         {"flip", [](int ch, int64_t i) { return (int16_t)(((i + ch) & 1) ? 32767 : -32768); }},
         // Noise of full scale: the blocks are kept as they are.
         {"noise", Noise},
-        // A loud step in the middle of quiet: one escape among small codes.
-        {"step", [](int ch, int64_t i) { return (int16_t)(i == 700 ? (ch ? -32768 : 32767) : (i % 5) - 2); }},
+        // Quiet, with spikes of every height to 47 and one of full scale: codes of every
+        // length around the longest, and escapes among them.
+        {"spikes", [](int ch, int64_t i) {
+             if (i == 700) return (int16_t)(ch ? -32768 : 32767);
+             return (int16_t)(i % 97 == 0 ? (i / 97) % 48 : (i % 5) - 2);
+         }},
     };
     return signals;
 }
@@ -119,9 +123,11 @@ AudioClipHandle Clip(const Signal& s, int channels, int rate, int64_t frames, bo
     return c;
 }
 
-// A session on a fresh mixer: two voices of the clip, one started later; a volume change
-// and a release, both landing inside packed blocks; blocks pulled in sizes that do not
-// divide the packed block. Returns the output and the positions seen after each pull.
+// A session on a fresh mixer: two voices of the clip, the second 100 frames later; blocks
+// pulled in sizes that do not divide the packed block. The first voice's volume changes
+// over the pull of frames 561 to 1561, and the second is let go as frame 2129 is pulled:
+// both lines cross a packed block's end (1024, and 2048 of the second voice's clip,
+// at either rate). Returns the output and the positions seen after each pull.
 std::pair<std::vector<float>, std::vector<int64_t>> Play(const AudioClipHandle& clip, int outputRate) {
     Mixer m(outputRate);
     const std::vector<int> pulls = {100, 333, 128, 1000, 7};
@@ -130,9 +136,9 @@ std::pair<std::vector<float>, std::vector<int64_t>> Play(const AudioClipHandle& 
     VoiceHandle a = m.Start(clip, 0.8f), b;
     for (int at = 0, k = 0; at < 6 * kBlock; ++k) {
         const int n = pulls[(size_t)k % pulls.size()];
-        if (k == 3) b = m.Start(clip, 0.5f);
-        if (k == 5) m.SetVolume(a, 0.3f);
-        if (k == 9) m.Release(b);
+        if (k == 1) b = m.Start(clip, 0.5f);
+        if (k == 3) m.SetVolume(a, 0.3f);
+        if (k == 8) m.Release(b);
         std::vector<float> block((size_t)n * 2);
         m.Mix(block.data(), n);
         out.insert(out.end(), block.begin(), block.end());
