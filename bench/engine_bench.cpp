@@ -89,6 +89,42 @@ static void BM_Mixer17Voices(benchmark::State& state) {
 }
 BENCHMARK(BM_Mixer17Voices);
 
+// 17 voices of the piano's own clips (four seconds each, C3 upwards), as a chord of 17
+// keys sounds, the clips kept as they come (arg 0) or packed (arg 1, as the program
+// keeps them): the price of unpacking a block at a time. "clip_mb" is what the 17 clips
+// take in memory.
+static void BM_Mixer17PianoVoices(benchmark::State& state) {
+    Resources resources;
+    resources.packClips = state.range(0) != 0;
+    if (!resources.SetRoot(TONVALE_BUILD_ASSET_DIR)) return state.SkipWithError("no assets");
+    std::vector<std::string> paths;
+    for (int i = 0; i < kVoices; ++i)
+        paths.push_back("Instrument/Key Seasoned/Keys-Seasoned RodAduza 0" + std::to_string(48 + i));
+    const std::vector<AudioClipHandle> clips = resources.LoadAudioClips(paths);
+    double bytes = 0;
+    for (const AudioClipHandle& c : clips) {
+        if (!c || !c->HasSamples()) return state.SkipWithError("a clip did not load");
+        bytes += (double)(c->samples.size() * sizeof(int16_t) + c->packed.Bytes());
+    }
+    Mixer m(48000);
+    std::vector<VoiceHandle> voices(kVoices);
+    std::vector<float> out(kBlock * 2);
+    int blocks = 0;
+    for (auto _ : state) {
+        if (blocks++ % kRestart == 0)
+            for (int i = 0; i < kVoices; ++i) {
+                m.Release(voices[i]);
+                voices[i] = m.Start(clips[i], VoiceVolume(i) * 0.3f);
+            }
+        m.Mix(out.data(), kBlock);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    ReportAudio(state, state.iterations() * kBlock);
+    state.counters["clip_mb"] = bytes / 1e6;
+}
+BENCHMARK(BM_Mixer17PianoVoices)->Arg(0)->Arg(1)->ArgName("packed");
+
 // The yardstick: the same 17 voices' samples, each converted from 16 bits and scaled by
 // its gain (one factor, the conversion folded in) and added into the block: one multiply
 // and one add a sample, with nothing else.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace engine {
 
@@ -84,12 +85,16 @@ public:
     }
 
 private:
-    // At least 57 bits at the top of the word.
+    // At least 56 bits at the top of the word: the next 8 bytes in one load, of which it
+    // keeps the whole ones that fit.
     void Fill() {
-        while (have_ <= 56) {
-            acc_ |= (uint64_t)*p_++ << (56 - have_);
-            have_ += 8;
-        }
+        if (have_ >= 56) return;
+        uint64_t next;
+        std::memcpy(&next, p_, sizeof next);
+        if constexpr (std::endian::native == std::endian::little) next = __builtin_bswap64(next);
+        acc_ |= next >> have_;
+        p_ += (63 - have_) >> 3;
+        have_ |= 56;
     }
     const uint8_t* p_;
     uint64_t acc_ = 0;
@@ -139,9 +144,19 @@ void PackChannel(BitWriter& w, const int16_t* x, int stride, int64_t n) {
     for (int64_t i = from; i < n; ++i) w.Rice(Zigzag(x[i * stride] - Predict(x, stride, i, order)), k);
 }
 
+// The samples from `from` on, the last three kept at hand rather than read back.
 template <int Order>
 void UnpackResiduals(BitReader& r, int16_t* x, int stride, int from, int n, int k) {
-    for (int i = from; i < n; ++i) x[i * stride] = (int16_t)(Predict(x, stride, i, Order) + Unzigzag(r.Rice(k)));
+    int32_t a = from >= 1 ? x[(from - 1) * stride] : 0, b = from >= 2 ? x[(from - 2) * stride] : 0,
+            c = from >= 3 ? x[(from - 3) * stride] : 0;
+    for (int i = from; i < n; ++i) {
+        const int32_t prediction = Order == 0 ? 0 : Order == 1 ? a : Order == 2 ? 2 * a - b : 3 * a - 3 * b + c;
+        const int32_t v = prediction + Unzigzag(r.Rice(k));
+        x[i * stride] = (int16_t)v;
+        c = b;
+        b = a;
+        a = v;
+    }
 }
 
 }  // namespace
