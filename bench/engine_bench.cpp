@@ -125,6 +125,19 @@ static void BM_Mixer17PianoVoices(benchmark::State& state) {
 }
 BENCHMARK(BM_Mixer17PianoVoices)->Arg(0)->Arg(1)->ArgName("packed");
 
+// Packing one of the piano's clips (four seconds of stereo), as the program does with each
+// clip it loads; "samples_per_s" is what one thread packs.
+static void BM_PackPianoClip(benchmark::State& state) {
+    Resources resources;
+    if (!resources.SetRoot(TONVALE_BUILD_ASSET_DIR)) return state.SkipWithError("no assets");
+    const AudioClipHandle clip = resources.LoadAudioClip("Instrument/Key Seasoned/Keys-Seasoned RodAduza 060");
+    if (!clip || clip->samples.empty()) return state.SkipWithError("the clip did not load");
+    for (auto _ : state) benchmark::DoNotOptimize(PackSamples(clip->samples.data(), clip->channels, clip->frames));
+    state.counters["samples_per_s"] =
+        benchmark::Counter((double)clip->samples.size(), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_PackPianoClip)->Unit(benchmark::kMillisecond);
+
 // The yardstick: the same 17 voices' samples, each converted from 16 bits and scaled by
 // its gain (one factor, the conversion folded in) and added into the block: one multiply
 // and one add a sample, with nothing else.

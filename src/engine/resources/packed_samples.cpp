@@ -16,7 +16,7 @@ constexpr int kMaxRice = kEscapeBits - 1;
 constexpr size_t kPadding = 8;     // the reader fills its word from up to 8 bytes ahead
 
 // A residual as an unsigned number, small for small residuals of either sign.
-inline uint32_t Zigzag(int32_t r) { return r >= 0 ? (uint32_t)r << 1 : ((uint32_t)(-(r + 1)) << 1) | 1; }
+inline uint32_t Zigzag(int32_t r) { return ((uint32_t)r << 1) ^ (uint32_t)(r >> 31); }
 inline int32_t Unzigzag(uint32_t u) { return (int32_t)(u >> 1) ^ -(int32_t)(u & 1); }
 
 // The prediction of sample i from the `order` before it (order 0: none).
@@ -32,36 +32,53 @@ inline int32_t Predict(const int16_t* x, int stride, int64_t i, int order) {
     }
 }
 
+// Writes into room made beforehand (`out` holds the worst case): 32 bits at a time. Small
+// and plain, so that a copy of it in a local lives in registers (PackChannel).
 class BitWriter {
 public:
-    explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
-    // The low `bits` bits of v (56 at most), most significant first.
-    void Put(uint64_t v, int bits) {
-        acc_ = (acc_ << bits) | (v & ((uint64_t(1) << bits) - 1));
+    explicit BitWriter(uint8_t* out) : out_(out) {}
+    size_t Size() const { return at_; }
+    // The low `bits` bits of v (32 at most), most significant first.
+    void Put(uint32_t v, int bits) {
+        acc_ = (acc_ << bits) | (v & (uint32_t)((uint64_t(1) << bits) - 1));
         pending_ += bits;
-        while (pending_ >= 8) {
-            pending_ -= 8;
-            out_.push_back((uint8_t)(acc_ >> pending_));
+        if (pending_ >= 32) {
+            pending_ -= 32;
+            const uint32_t word = (uint32_t)(acc_ >> pending_);
+            out_[at_] = (uint8_t)(word >> 24);
+            out_[at_ + 1] = (uint8_t)(word >> 16);
+            out_[at_ + 2] = (uint8_t)(word >> 8);
+            out_[at_ + 3] = (uint8_t)word;
+            at_ += 4;
         }
     }
     void Rice(uint32_t u, int k) {
         const uint32_t q = u >> k;
-        if (q < (uint32_t)kEscape) {
-            Put((uint64_t(1) << k) | (u & ((uint32_t(1) << k) - 1)), (int)q + 1 + k);
+        if (q + 1 + (uint32_t)k <= 32) {
+            Put((uint32_t(1) << k) | (u & ((uint32_t(1) << k) - 1)), (int)q + 1 + k);
+        } else if (q < (uint32_t)kEscape) {
+            Put(0, (int)q);
+            Put((uint32_t(1) << k) | (u & ((uint32_t(1) << k) - 1)), k + 1);
         } else {
-            Put(1, kEscape + 1);
+            Put(0, kEscape);
+            Put(1, 1);
             Put(u, kEscapeBits);
         }
     }
     // To the next byte.
     void Finish() {
-        if (pending_) out_.push_back((uint8_t)(acc_ << (8 - pending_)));
+        while (pending_ >= 8) {
+            pending_ -= 8;
+            out_[at_++] = (uint8_t)(acc_ >> pending_);
+        }
+        if (pending_) out_[at_++] = (uint8_t)(acc_ << (8 - pending_));
         pending_ = 0;
         acc_ = 0;
     }
 
 private:
-    std::vector<uint8_t>& out_;
+    uint8_t* out_;
+    size_t at_ = 0;
     uint64_t acc_ = 0;
     int pending_ = 0;
 };
@@ -101,47 +118,71 @@ private:
     int have_ = 0;
 };
 
-// The bits the residuals of samples [from, n) take with Rice parameter k.
-uint64_t RiceBits(const int16_t* x, int stride, int64_t from, int64_t n, int order, int k) {
-    uint64_t bits = 0;
-    for (int64_t i = from; i < n; ++i) {
-        const uint32_t q = Zigzag(x[i * stride] - Predict(x, stride, i, order)) >> k;
-        bits += q < (uint32_t)kEscape ? q + 1 + (uint64_t)k : kEscape + 1 + kEscapeBits;
+// The bits of residuals `u` with Rice parameter k.
+uint64_t RiceBits(const uint32_t* u, int64_t count, int k) {
+    uint64_t quotients = 0, escapes = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        const uint32_t q = u[i] >> k;
+        quotients += q;
+        escapes += q >= (uint32_t)kEscape;
+    }
+    // An escaped value takes kEscape + 1 + kEscapeBits bits, not q + 1 + k (rare: summed
+    // apart, their quotients are taken out again below).
+    uint64_t bits = quotients + (uint64_t)count * (uint64_t)(k + 1);
+    if (escapes) {
+        for (int64_t i = 0; i < count; ++i) {
+            const uint32_t q = u[i] >> k;
+            if (q >= (uint32_t)kEscape) bits += (uint64_t)(kEscape + kEscapeBits) - q - (uint64_t)k;
+        }
     }
     return bits;
 }
 
 // One channel of a block of n frames (its first sample is in the block's header).
-void PackChannel(BitWriter& w, const int16_t* x, int stride, int64_t n) {
-    // The order whose residuals are smallest in sum, then the parameter near the log of
-    // their mean, each checked by its exact size; the block as it is when that is smaller.
+void PackChannel(BitWriter& to, const int16_t* x, int stride, int64_t n) {
+    BitWriter w = to;
+    // The order whose residuals are smallest in sum (the differences of the samples, of
+    // first to third degree, in one pass), then the parameter near the log of their mean,
+    // each checked by its exact size; the block as it is when that is smaller.
     uint64_t sums[kVerbatim] = {};
-    for (int64_t i = 1; i < n; ++i)
-        for (int order = 0; order < kVerbatim; ++order)
-            if (i >= order) sums[order] += Zigzag(x[i * stride] - Predict(x, stride, i, order));
+    int32_t last = x[0], d1Last = 0, d2Last = 0;
+    for (int64_t i = 1; i < n; ++i) {
+        const int32_t v = x[i * stride], d1 = v - last, d2 = d1 - d1Last, d3 = d2 - d2Last;
+        sums[0] += Zigzag(v);
+        sums[1] += Zigzag(d1);
+        if (i >= 2) sums[2] += Zigzag(d2);
+        if (i >= 3) sums[3] += Zigzag(d3);
+        last = v;
+        d1Last = d1;
+        d2Last = d2;
+    }
     int order = 0;
     for (int o = 1; o < kVerbatim && o < n; ++o)
         if (sums[o] < sums[order]) order = o;
     const int64_t from = std::max(1, order), count = n - from;
+    uint32_t u[PackedSamples::kBlockFrames];
+    for (int64_t i = from; i < n; ++i) u[i - from] = Zigzag(x[i * stride] - Predict(x, stride, i, order));
     const uint64_t mean = count > 0 ? sums[order] / (uint64_t)count : 0;
     const int guess = mean > 0 ? std::min(kMaxRice, (int)std::bit_width(mean) - 1) : 0;
     int k = guess;
-    uint64_t best = RiceBits(x, stride, from, n, order, k);
+    uint64_t best = RiceBits(u, count, k);
     for (int t : {guess - 1, guess + 1}) {
         if (t < 0 || t > kMaxRice) continue;
-        const uint64_t bits = RiceBits(x, stride, from, n, order, t);
+        const uint64_t bits = RiceBits(u, count, t);
         if (bits < best) best = bits, k = t;
     }
     if (best + (uint64_t)(from - 1) * 16 >= (uint64_t)(n - 1) * 16) {
-        w.Put(kVerbatim, 8);
+        w.Put((uint32_t)kVerbatim, 8);
         w.Put(0, 8);
         for (int64_t i = 1; i < n; ++i) w.Put((uint16_t)x[i * stride], 16);
+        to = w;
         return;
     }
-    w.Put((uint64_t)order, 8);
-    w.Put((uint64_t)k, 8);
+    w.Put((uint32_t)order, 8);
+    w.Put((uint32_t)k, 8);
     for (int64_t i = 1; i < from; ++i) w.Put((uint16_t)x[i * stride], 16);
-    for (int64_t i = from; i < n; ++i) w.Rice(Zigzag(x[i * stride] - Predict(x, stride, i, order)), k);
+    for (int64_t i = 0; i < count; ++i) w.Rice(u[i], k);
+    to = w;
 }
 
 // The samples from `from` on, the last three kept at hand rather than read back.
@@ -167,17 +208,20 @@ PackedSamples PackSamples(const int16_t* interleaved, int channels, int64_t fram
     p.channels = channels;
     p.frames = frames;
     p.blocks.reserve((size_t)p.BlockCount() + 1);
-    BitWriter w(p.bytes);
+    // Room for the worst (every block as it is, with its headers), cut to size at the end.
+    p.bytes.resize((size_t)frames * (size_t)channels * 2 + (size_t)p.BlockCount() * 8 + kPadding);
+    BitWriter w(p.bytes.data());
     for (int64_t first = 0; first < frames; first += PackedSamples::kBlockFrames) {
-        p.blocks.push_back((uint32_t)p.bytes.size());
+        p.blocks.push_back((uint32_t)w.Size());
         const int16_t* x = interleaved + first * channels;
         const int64_t n = std::min<int64_t>(PackedSamples::kBlockFrames, frames - first);
         for (int c = 0; c < channels; ++c) w.Put((uint16_t)x[c], 16);
         for (int c = 0; c < channels; ++c) PackChannel(w, x + c, channels, n);
         w.Finish();
     }
-    p.blocks.push_back((uint32_t)p.bytes.size());
-    p.bytes.resize(p.bytes.size() + kPadding, 0);
+    p.blocks.push_back((uint32_t)w.Size());
+    p.bytes.resize(w.Size() + kPadding);
+    std::fill(p.bytes.end() - kPadding, p.bytes.end(), 0);
     p.bytes.shrink_to_fit();
     return p;
 }
