@@ -138,30 +138,52 @@ uint64_t RiceBits(const uint32_t* u, int64_t count, int k) {
     return bits;
 }
 
+// The residuals of order `Order` of v[from, n) as unsigned codes into u.
+template <int Order>
+void Residuals(const int32_t* v, int64_t from, int64_t n, uint32_t* u) {
+    for (int64_t i = from; i < n; ++i) {
+        const int32_t p = Order == 0   ? 0
+                          : Order == 1 ? v[i - 1]
+                          : Order == 2 ? 2 * v[i - 1] - v[i - 2]
+                                       : 3 * v[i - 1] - 3 * v[i - 2] + v[i - 3];
+        u[i - from] = Zigzag(v[i] - p);
+    }
+}
+
 // One channel of a block of n frames (its first sample is in the block's header).
 void PackChannel(BitWriter& to, const int16_t* x, int stride, int64_t n) {
     BitWriter w = to;
-    // The order whose residuals are smallest in sum (the differences of the samples, of
-    // first to third degree, in one pass), then the parameter near the log of their mean,
-    // each checked by its exact size; the block as it is when that is smaller.
+    // The channel's samples side by side, so that the loops below run on whole vectors.
+    int32_t v[PackedSamples::kBlockFrames];
+    for (int64_t i = 0; i < n; ++i) v[i] = x[i * stride];
+    // The order whose residuals are smallest in sum, then the parameter near the log of
+    // their mean, each checked by its exact size; the block as it is when that is smaller.
+    // (Each order is summed from its own first residual: the first samples of the higher
+    // orders are few, and their share of the sums small.)
     uint64_t sums[kVerbatim] = {};
-    int32_t last = x[0], d1Last = 0, d2Last = 0;
-    for (int64_t i = 1; i < n; ++i) {
-        const int32_t v = x[i * stride], d1 = v - last, d2 = d1 - d1Last, d3 = d2 - d2Last;
-        sums[0] += Zigzag(v);
-        sums[1] += Zigzag(d1);
-        if (i >= 2) sums[2] += Zigzag(d2);
-        if (i >= 3) sums[3] += Zigzag(d3);
-        last = v;
-        d1Last = d1;
-        d2Last = d2;
+    for (int64_t i = 1; i < std::min<int64_t>(3, n); ++i) {
+        sums[0] += Zigzag(v[i]);
+        sums[1] += Zigzag(v[i] - v[i - 1]);
+        if (i == 2) sums[2] += Zigzag(v[2] - 2 * v[1] + v[0]);
+    }
+    for (int64_t i = 3; i < n; ++i) {
+        const int32_t a = v[i], b = v[i - 1], c = v[i - 2], d = v[i - 3];
+        sums[0] += Zigzag(a);
+        sums[1] += Zigzag(a - b);
+        sums[2] += Zigzag(a - 2 * b + c);
+        sums[3] += Zigzag(a - 3 * b + 3 * c - d);
     }
     int order = 0;
     for (int o = 1; o < kVerbatim && o < n; ++o)
         if (sums[o] < sums[order]) order = o;
     const int64_t from = std::max(1, order), count = n - from;
     uint32_t u[PackedSamples::kBlockFrames];
-    for (int64_t i = from; i < n; ++i) u[i - from] = Zigzag(x[i * stride] - Predict(x, stride, i, order));
+    switch (order) {
+        case 0: Residuals<0>(v, from, n, u); break;
+        case 1: Residuals<1>(v, from, n, u); break;
+        case 2: Residuals<2>(v, from, n, u); break;
+        default: Residuals<3>(v, from, n, u); break;
+    }
     const uint64_t mean = count > 0 ? sums[order] / (uint64_t)count : 0;
     const int guess = mean > 0 ? std::min(kMaxRice, (int)std::bit_width(mean) - 1) : 0;
     int k = guess;
