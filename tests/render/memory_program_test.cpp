@@ -73,15 +73,15 @@ TEST(ProgramMemory, AGameSceneWithSeventeenVoicesStaysUnderItsBound) {
     for (std::string line; std::getline(lines, line);) starts += line.find("\"voice_start\"") != std::string::npos;
     ASSERT_GT(peak, 0);
     ASSERT_EQ(starts, 17);
-    // The clips are 46 MB of 16-bit PCM and the driver with its compiler, the surface and
-    // the program some 85 MB before any picture; on this 1600 x 1000 surface the pictures
-    // come from their level 1, about 27 MB on the GPU (the seven key stages at 1280 pixels
-    // an octave take most of it), which is the process's own memory on a software
-    // rasteriser, with a few decoded ahead of their upload: about 170 MB in all. Loading
-    // every level (the 2560 x 1600 pictures: 258 MB), keeping a CPU copy after the
-    // upload, or making every picture array's storage before the first upload (178 to 184 MB)
-    // goes over the bound.
-    EXPECT_LE(peak, 176 * 1024) << "peak " << peak << " kB";
+    // The clips are packed, 9.7 MB of the 46 MB of 16-bit PCM they come as; the driver
+    // with its compiler, the surface and the program take some 85 MB before any picture.
+    // On this 1600 x 1000 surface the pictures come from their level 1, about 27 MB on
+    // the GPU (the seven key stages at 1280 pixels an octave take most of it), which is
+    // the process's own memory on a software rasteriser, with a few decoded ahead of
+    // their upload: about 140 MB in all. Clips kept as they come (170 MB), every level
+    // loaded (the 2560 x 1600 pictures), a CPU copy kept after the upload, or every
+    // picture array's storage made before the first upload goes over the bound.
+    EXPECT_LE(peak, 154 * 1024) << "peak " << peak << " kB";
 }
 
 }  // namespace
