@@ -13,7 +13,9 @@ constexpr int kVerbatim = 4;       // the order byte of a channel kept as it is
 constexpr int kEscape = 32;        // a quotient this long or longer: the value follows whole
 constexpr int kEscapeBits = 20;    // a residual's zigzag code fits (an order-3 residual is under 2^18)
 constexpr int kMaxRice = kEscapeBits - 1;
-constexpr size_t kPadding = 8;     // the reader fills its word from up to 8 bytes ahead
+// The reader loads 8 bytes at a time from up to 8 bytes past what it has taken: room
+// for both after the last block.
+constexpr size_t kPadding = 16;
 
 // A residual as an unsigned number, small for small residuals of either sign.
 inline uint32_t Zigzag(int32_t r) { return ((uint32_t)r << 1) ^ (uint32_t)(r >> 31); }
