@@ -151,8 +151,11 @@ bool FrameLoop::Open() {
     // the GPU has it (the renderer drops CPU copies), so a loading scene never holds all
     // of its pictures decoded at once.
     ctx_.resources.deferTextureDecoding = true;
-    // The clips stay packed until a voice plays them, which unpacks a block at a time.
+    // The clips stay packed until a voice plays them, which unpacks a block at a time. A
+    // scene's bank of clips is read while its first frame draws (its pictures going up,
+    // the shaders compiling), and is in before the next frame's update.
     ctx_.resources.packClips = true;
+    ctx_.resources.clipsInBackground = true;
     if (!renderer_.Init(platform_.IsGles(), &error)) {
         result_.error = error;
         return false;
@@ -272,6 +275,7 @@ bool FrameLoop::Frame() {
         traits_.fixedClock || platform_.PresentPaces60() ? 1.0f / 60.0f : (float)std::clamp(now - last_, 0.0, 0.1);
     last_ = now;
 
+    ctx_.resources.FinishClips();
     ctx_.RunFrame(in);
     platform_.FrameUpdated();
 

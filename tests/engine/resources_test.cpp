@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/mixer.h"
 #include "engine/resources/resources.h"
 #include "support/files.h"
 #include "support/media_files.h"
@@ -224,6 +225,64 @@ TEST(Resources, ABankOfClipsLoadedAtOnceIsEachClipLoadedInTurn) {
     ASSERT_EQ(warnings.messages.size(), 2u);
     EXPECT_NE(warnings.messages[0].find("'Bank/Gone'"), std::string::npos) << warnings.messages[0];
     EXPECT_NE(warnings.messages[1].find("'Bank/Lost'"), std::string::npos) << warnings.messages[1];
+}
+
+// Read in the background, a bank's new clips are in the store at once but empty, so no
+// voice starts on them, until FinishClips fills them in the bank's order, tells the
+// listener of each, and warns of the missing ones, which then leave the store. A store
+// that goes away while its bank is read waits for its threads.
+TEST(Resources, ABankReadInTheBackgroundIsInTheStoreEmptyUntilItIsFinished) {
+    TempDir root;
+    for (int i = 1; i <= 9; ++i) root.Write("Bank/C" + std::to_string(i) + ".wav", CountingWav(i));
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 9; ++i) paths.push_back("Bank/C" + std::to_string(i));
+    paths.insert(paths.begin() + 3, "Bank/Gone");
+    paths.push_back("Bank/C5");
+    Warnings warnings;
+    Resources r;
+    r.decodeThreads = 4;
+    r.clipsInBackground = true;
+    ASSERT_TRUE(r.SetRoot(root.Dir().string()));
+    const AudioClipHandle before = r.LoadAudioClip("Bank/C2");
+    std::vector<std::string> told;
+    r.SetClipListener([&](const AudioClipHandle& c) { told.push_back(c->path); });
+    told.clear();
+
+    const std::vector<AudioClipHandle> clips = r.LoadAudioClips(paths);
+    ASSERT_EQ(clips.size(), paths.size());
+    Mixer m(48000);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        ASSERT_TRUE(clips[i]) << paths[i];
+        EXPECT_EQ(clips[i], r.LoadAudioClip(paths[i])) << paths[i];
+        if (clips[i] == before) continue;
+        EXPECT_FALSE(clips[i]->HasSamples()) << paths[i];
+        EXPECT_FALSE(m.Start(clips[i], 1.0f).Valid()) << paths[i];
+    }
+    EXPECT_EQ(clips[1], before);
+    EXPECT_EQ(clips[10], clips[5]);
+    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(warnings.messages.empty());
+
+    r.FinishClips();
+    EXPECT_EQ(told, (std::vector<std::string>{"Bank/C1", "Bank/C3", "Bank/C4", "Bank/C5", "Bank/C6", "Bank/C7",
+                                              "Bank/C8", "Bank/C9"}));
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (paths[i] == "Bank/Gone") continue;
+        EXPECT_EQ(clips[i]->frames, std::stoi(paths[i].substr(6))) << paths[i];
+        EXPECT_TRUE(clips[i]->HasSamples()) << paths[i];
+    }
+    ASSERT_EQ(warnings.messages.size(), 1u);
+    EXPECT_NE(warnings.messages[0].find("'Bank/Gone'"), std::string::npos) << warnings.messages[0];
+    EXPECT_FALSE(clips[3]->HasSamples());
+    EXPECT_FALSE(r.LoadAudioClip("Bank/Gone"));
+    r.FinishClips();  // nothing more
+    EXPECT_EQ(told.size(), 8u);
+    EXPECT_EQ(warnings.messages.size(), 1u);
+
+    Resources gone;
+    gone.clipsInBackground = true;
+    ASSERT_TRUE(gone.SetRoot(root.Dir().string()));
+    gone.LoadAudioClips(paths);
 }
 
 // Every file here once crashed the program, hung it, took a gigabyte, or was taken

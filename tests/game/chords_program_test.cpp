@@ -125,6 +125,20 @@ TEST_F(ProgramRun, ChordsStartInOneFrameAndTheWavHoldsEveryPitch) {
     }
 }
 
+// The scene's clips are read while its first frame draws; a key struck in the next frame
+// sounds from that frame, as any later one does.
+TEST_F(ProgramRun, AKeyStruckInTheGameScenesSecondFrameSoundsFromIt) {
+    ASSERT_EQ(Run("1 down 175 225\n4 up 175 225\n", {"--scene", "Game Scene", "--size", "400x250", "--frames", "30"}), 0)
+        << Err();
+    EXPECT_EQ(StartsByFrame(), (std::map<int, std::multiset<int>>{{1, {55}}}));
+    engine::AudioClipHandle wav = Wav();
+    ASSERT_TRUE(wav);
+    const int perFrame = wav->sampleRate / 60;
+    const double g3 = pitch::NoteFrequency(55);
+    EXPECT_EQ(pitch::Goertzel(*wav, 0, perFrame, g3), 0.0) << "silent in the scene's first frame";
+    EXPECT_GT(pitch::Goertzel(*wav, perFrame, perFrame, g3), 1e9) << "G3 from the second on";
+}
+
 TEST_F(ProgramRun, TabLeavesTheIntroAndEscapeQuits) {
     ASSERT_EQ(Run("20 key down tab\n21 key up tab\n150 key down escape\n",
                   {"--size", "160x100", "--frames", "400", "--screenshot", "200:" + At("late.png")}),

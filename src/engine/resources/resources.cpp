@@ -103,7 +103,6 @@ H Resources::Load(std::unordered_map<std::string, H>& cache, std::string_view pa
 }
 
 Resources::Resources() = default;
-Resources::~Resources() = default;
 
 int Resources::FirstLevelFor(int madeW, int madeH, int surfaceW, int surfaceH) {
     if (madeW <= 0 || madeH <= 0 || surfaceW <= 0 || surfaceH <= 0) return 0;
@@ -363,39 +362,83 @@ AudioClipHandle Resources::LoadAudioClip(std::string_view path) {
     return clip;
 }
 
-std::vector<AudioClipHandle> Resources::LoadAudioClips(const std::vector<std::string>& paths) {
+// A bank of clips being read: each thread takes the next file and reads it through a
+// buffer of its own into its own entry, which only FinishClips looks at, after the join.
+struct Resources::ClipBank {
     struct Read {
-        AudioClipHandle clip;
+        std::string path;
+        AudioClipHandle into;  // in the store already, empty
+        AudioClipHandle clip;  // what was read, or null
         std::string why;
     };
-    std::vector<Read> read(paths.size());
-    std::vector<size_t> todo;
-    for (size_t i = 0; i < paths.size(); ++i)
-        if (!root_.empty() && !clips_.count(paths[i])) todo.push_back(i);
-    // Each thread takes the next file and reads it through a buffer of its own.
+    std::vector<Read> reads;
     std::atomic<size_t> next{0};
-    auto work = [&] {
-        std::vector<uint8_t> buffer;
-        for (size_t k; (k = next.fetch_add(1)) < todo.size();) {
-            Read& r = read[todo[k]];
-            r.clip = ReadClip(root_ + "/" + paths[todo[k]], buffer, packClips, r.why);
-        }
-    };
     std::vector<std::thread> threads;
-    for (int t = 1; t < decodeThreads && (size_t)t < todo.size(); ++t) threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads) t.join();
-    // Into the store in order, warned about as one load at a time would be.
-    std::vector<AudioClipHandle> clips;
-    for (size_t i = 0; i < paths.size(); ++i) {
-        const bool loaded = clips_.count(paths[i]) > 0;
-        clips.push_back(Load(clips_, paths[i], "audio clip", [&](const std::string&, std::string& why) {
-            why = std::move(read[i].why);
-            return std::move(read[i].clip);
-        }));
-        if (!loaded) ClipFilled(clips.back());
+
+    void Work(const std::string& root, bool pack) {
+        std::vector<uint8_t> buffer;
+        for (size_t k; (k = next.fetch_add(1)) < reads.size();)
+            reads[k].clip = ReadClip(root + "/" + reads[k].path, buffer, pack, reads[k].why);
     }
+};
+
+std::vector<AudioClipHandle> Resources::LoadAudioClips(const std::vector<std::string>& paths) {
+    FinishClips();  // one bank at a time
+    auto bank = std::make_unique<ClipBank>();
+    // Each clip not in the store yet goes in empty (no voice starts on it), once.
+    for (const std::string& path : paths) {
+        if (root_.empty() || clips_.count(path)) continue;
+        auto into = std::make_shared<AudioClip>();
+        into->path = path;
+        clips_.emplace(path, into);
+        bank->reads.push_back({path, into, nullptr, {}});
+    }
+    std::vector<AudioClipHandle> clips;
+    for (const std::string& path : paths)
+        clips.push_back(Load(clips_, path, "audio clip", [](const std::string&, std::string&) { return AudioClipHandle(); }));
+    const int threads = std::min<int>(decodeThreads, (int)bank->reads.size());
+    if (clipsInBackground && threads > 0) {
+        for (int t = 0; t < threads; ++t)
+            bank->threads.emplace_back([b = bank.get(), root = root_, pack = packClips] { b->Work(root, pack); });
+        bankBusy_ = std::move(bank);
+        return clips;
+    }
+    for (int t = 1; t < threads; ++t)
+        bank->threads.emplace_back([b = bank.get(), root = root_, pack = packClips] { b->Work(root, pack); });
+    bank->Work(root_, packClips);
+    bankBusy_ = std::move(bank);
+    FinishClips();
+    // A clip that did not load is not in the store.
+    for (size_t i = 0; i < paths.size(); ++i) clips[i] = clips_[paths[i]];
     return clips;
+}
+
+void Resources::FinishClips() {
+    if (!bankBusy_) return;
+    const std::unique_ptr<ClipBank> bank = std::move(bankBusy_);
+    for (std::thread& t : bank->threads) t.join();
+    // Into the store in order, warned about as one load at a time would be. The frame
+    // count goes last: until it is set the clip stays empty to a voice.
+    for (ClipBank::Read& r : bank->reads) {
+        if (!r.clip) {
+            Warn("cannot load audio clip '" + r.path + "': " + r.why);
+            auto it = clips_.find(r.path);
+            if (it != clips_.end() && it->second == r.into) it->second = nullptr;  // a missing file warns once
+            continue;
+        }
+        AudioClip& into = *r.into;
+        into.channels = r.clip->channels;
+        into.sampleRate = r.clip->sampleRate;
+        into.samples = std::move(r.clip->samples);
+        into.packed = std::move(r.clip->packed);
+        into.frames = r.clip->frames;
+        ClipFilled(r.into);
+    }
+}
+
+Resources::~Resources() {
+    if (bankBusy_)
+        for (std::thread& t : bankBusy_->threads) t.join();
 }
 
 ShaderHandle Resources::LoadShader(std::string_view path) {

@@ -85,8 +85,15 @@ public:
     AudioClipHandle LoadAudioClip(std::string_view path);
     // LoadAudioClip of each path, in order, with its warnings; the files not loaded yet
     // are read and decoded on a few threads at once (a scene's bank of clips is tens of
-    // megabytes, most of the time of its load).
+    // megabytes, most of the time of its load). With clipsInBackground the call returns
+    // as the threads start: their clips are in the store at once, empty (no voice starts
+    // on them), and FinishClips fills them; a clip that does not load then stays empty
+    // in the caller's hands and leaves the store.
     std::vector<AudioClipHandle> LoadAudioClips(const std::vector<std::string>& paths);
+    bool clipsInBackground = false;
+    // Waits for the bank that LoadAudioClips is reading, if any, and fills its clips in
+    // order, each told to the clip listener, with a warning for each that did not load.
+    void FinishClips();
     // "<root>/<path>.glsl"
     ShaderHandle LoadShader(std::string_view path);
 
@@ -215,6 +222,8 @@ private:
     std::unordered_map<std::string, ShaderHandle> shaders_;
     std::unique_ptr<PictureDecodePool> decoder_;  // made by the first deferred load
     std::vector<uint8_t> clipFile_;               // the clip file being decoded (its room kept)
+    struct ClipBank;
+    std::unique_ptr<ClipBank> bankBusy_;          // the clips LoadAudioClips is reading, if any
 };
 
 }  // namespace engine
