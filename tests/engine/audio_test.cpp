@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/audio/audio_player.h"
+#include "support/files.h"
 #include "support/fixture.h"
+#include "support/media_files.h"
 
 using namespace engine;
 
@@ -254,6 +256,27 @@ TEST(Mixer, SpectrumOfASinePeaksAtItsBin) {
     EXPECT_EQ(peak, bin);
     EXPECT_NEAR(spectrum[bin], 0.5f, 0.001f);  // amplitude 0.5
     EXPECT_LT(spectrum[bin + 3], 0.001f);      // no leakage for a sine on a bin
+}
+
+// A player of a clip that its scene's bank is still reading in the background (played in
+// the scene's own start) waits for the bank, as the load would have, and plays.
+TEST(AudioPlayer, AClipOfABankStillBeingReadIsWaitedForWhenPlayed) {
+    testing_support::TempDir root;
+    root.Write("Bank/A.wav", testing_support::WavFile(1, 16, 1, 48000, std::vector<uint8_t>(600, 1)));
+    testing_support::Engine e(1600, 1000, false);
+    ASSERT_TRUE(e.ctx.resources.SetRoot(root.Dir().string()));
+    e.ctx.resources.clipsInBackground = true;
+    AudioPlayer* src = nullptr;
+    e.Build([&](Scene& s) {
+        src = s.CreateObject("Audio")->AddComponent<AudioPlayer>();
+        src->clip = e.ctx.resources.LoadAudioClips({"Bank/A"})[0];
+        src->Play();
+    });
+    ASSERT_TRUE(src);
+    EXPECT_TRUE(src->clip->HasSamples());
+    EXPECT_TRUE(src->IsPlaying());
+    e.Step();
+    EXPECT_GT(src->PlayPosition(), 0);
 }
 
 TEST(AudioPlayer, TracesStartAndEndWithFrameNumbers) {

@@ -126,7 +126,7 @@ TEST_F(ProgramRun, ChordsStartInOneFrameAndTheWavHoldsEveryPitch) {
 }
 
 // The scene's clips are read while its first frame draws; a key struck in the next frame
-// sounds from that frame, as any later one does.
+// (the first that takes a touch) sounds from that frame, as any later one does.
 TEST_F(ProgramRun, AKeyStruckInTheGameScenesSecondFrameSoundsFromIt) {
     ASSERT_EQ(Run("1 down 175 225\n4 up 175 225\n", {"--scene", "Game Scene", "--size", "400x250", "--frames", "30"}), 0)
         << Err();

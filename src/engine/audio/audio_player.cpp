@@ -15,6 +15,9 @@ void AudioPlayer::Play() {
     if (voice_.Valid()) ctx.Audio().Release(voice_);
     voice_ = {};
     if (!clip) return;
+    // A clip of the bank still being read (a key struck in its scene's first frame): the
+    // bank is finished now, as the scene's load would have waited for it.
+    if (!clip->HasSamples()) ctx.resources.FinishClips();
     voice_ = ctx.Audio().Start(clip, volume_);
     if (!voice_.Valid()) return;
     started_ = true;
