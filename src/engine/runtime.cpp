@@ -151,10 +151,12 @@ bool FrameLoop::Open() {
     // the GPU has it (the renderer drops CPU copies), so a loading scene never holds all
     // of its pictures decoded at once.
     ctx_.resources.deferTextureDecoding = true;
-    // The clips stay packed until a voice plays them, which unpacks a block at a time. A
-    // scene's bank of clips is read while its first frame draws (its pictures going up,
-    // the shaders compiling), and is in before the next frame's update.
-    ctx_.resources.packClips = true;
+    // The clips stay packed until a voice plays them, which unpacks a block at a time:
+    // packed on the threads that read them, where there are any (not in the browser, whose
+    // one thread also mixes on the fallback path). A scene's bank of clips is read while
+    // its first frame draws (its pictures going up, the shaders compiling), and is in
+    // before the next frame's update.
+    ctx_.resources.packClips = Resources::DecodeThreads() > 0;
     ctx_.resources.clipsInBackground = true;
     if (!renderer_.Init(platform_.IsGles(), &error)) {
         result_.error = error;
