@@ -21,17 +21,11 @@ constexpr size_t kPadding = 16;
 inline uint32_t Zigzag(int32_t r) { return ((uint32_t)r << 1) ^ (uint32_t)(r >> 31); }
 inline int32_t Unzigzag(uint32_t u) { return (int32_t)(u >> 1) ^ -(int32_t)(u & 1); }
 
-// The prediction of sample i from the `order` before it (order 0: none).
-inline int32_t Predict(const int16_t* x, int stride, int64_t i, int order) {
-    const int32_t a = order >= 1 ? x[(i - 1) * stride] : 0;
-    const int32_t b = order >= 2 ? x[(i - 2) * stride] : 0;
-    const int32_t c = order >= 3 ? x[(i - 3) * stride] : 0;
-    switch (order) {
-        case 1: return a;
-        case 2: return 2 * a - b;
-        case 3: return 3 * a - 3 * b + c;
-        default: return 0;
-    }
+// The prediction of order `Order` from the three samples before, the nearest first (the
+// ones beyond the order are not read).
+template <int Order>
+inline int32_t Prediction(int32_t a, int32_t b, int32_t c) {
+    return Order == 0 ? 0 : Order == 1 ? a : Order == 2 ? 2 * a - b : 3 * a - 3 * b + c;
 }
 
 // Writes into room made beforehand (`out` holds the worst case): 32 bits at a time. Small
@@ -144,10 +138,7 @@ uint64_t RiceBits(const uint32_t* u, int64_t count, int k) {
 template <int Order>
 void Residuals(const int32_t* v, int64_t from, int64_t n, uint32_t* u) {
     for (int64_t i = from; i < n; ++i) {
-        const int32_t p = Order == 0   ? 0
-                          : Order == 1 ? v[i - 1]
-                          : Order == 2 ? 2 * v[i - 1] - v[i - 2]
-                                       : 3 * v[i - 1] - 3 * v[i - 2] + v[i - 3];
+        const int32_t p = Prediction<Order>(Order >= 1 ? v[i - 1] : 0, Order >= 2 ? v[i - 2] : 0, Order >= 3 ? v[i - 3] : 0);
         u[i - from] = Zigzag(v[i] - p);
     }
 }
@@ -215,8 +206,7 @@ void UnpackResiduals(BitReader& r, int16_t* x, int stride, int from, int n, int 
     int32_t a = from >= 1 ? x[(from - 1) * stride] : 0, b = from >= 2 ? x[(from - 2) * stride] : 0,
             c = from >= 3 ? x[(from - 3) * stride] : 0;
     for (int i = from; i < n; ++i) {
-        const int32_t prediction = Order == 0 ? 0 : Order == 1 ? a : Order == 2 ? 2 * a - b : 3 * a - 3 * b + c;
-        const int32_t v = prediction + Unzigzag(r.Rice(k));
+        const int32_t v = Prediction<Order>(a, b, c) + Unzigzag(r.Rice(k));
         x[i * stride] = (int16_t)v;
         c = b;
         b = a;

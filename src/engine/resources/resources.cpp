@@ -396,17 +396,14 @@ std::vector<AudioClipHandle> Resources::LoadAudioClips(const std::vector<std::st
     std::vector<AudioClipHandle> clips;
     for (const std::string& path : paths)
         clips.push_back(Load(clips_, path, "audio clip", [](const std::string&, std::string&) { return AudioClipHandle(); }));
+    // In the background the threads read it all; else this thread is one of them.
     const int threads = std::min<int>(decodeThreads, (int)bank->reads.size());
-    if (clipsInBackground && threads > 0) {
-        for (int t = 0; t < threads; ++t)
-            bank->threads.emplace_back([b = bank.get(), root = root_, pack = packClips] { b->Work(root, pack); });
-        bankBusy_ = std::move(bank);
-        return clips;
-    }
-    for (int t = 1; t < threads; ++t)
+    const bool here = !clipsInBackground || threads == 0;
+    for (int t = here ? 1 : 0; t < threads; ++t)
         bank->threads.emplace_back([b = bank.get(), root = root_, pack = packClips] { b->Work(root, pack); });
-    bank->Work(root_, packClips);
+    if (here) bank->Work(root_, packClips);
     bankBusy_ = std::move(bank);
+    if (!here) return clips;
     FinishClips();
     // A clip that did not load is not in the store.
     for (size_t i = 0; i < paths.size(); ++i) clips[i] = clips_[paths[i]];
