@@ -283,6 +283,13 @@ TEST(Resources, ABankReadInTheBackgroundIsInTheStoreEmptyUntilItIsFinished) {
     gone.clipsInBackground = true;
     ASSERT_TRUE(gone.SetRoot(root.Dir().string()));
     gone.LoadAudioClips(paths);
+
+    // Without threads (the browser) the bank is read at once, in the background or not.
+    Resources one;
+    one.decodeThreads = 0;
+    one.clipsInBackground = true;
+    ASSERT_TRUE(one.SetRoot(root.Dir().string()));
+    EXPECT_EQ(one.LoadAudioClips({"Bank/C7"})[0]->frames, 7);
 }
 
 // Every file here once crashed the program, hung it, took a gigabyte, or was taken
