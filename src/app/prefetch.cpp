@@ -118,13 +118,11 @@ void Prefetch::Store(engine::Resources& resources, const Item& item, engine::Aud
         engine::Warn("cannot load audio clip '" + item.path + "'");
         return;
     }
-    if (resources.packClips) clip->Pack();
     // The frame count last: until it is set the clip stays empty to a voice.
     engine::AudioClip& into = *item.placeholder;
     into.channels = clip->channels;
     into.sampleRate = clip->sampleRate;
     into.samples = std::move(clip->samples);
-    into.packed = std::move(clip->packed);
     into.frames = clip->frames;
     resources.ClipFilled(item.placeholder);
 }
