@@ -38,8 +38,6 @@ void Context::UseMixer(MixerFront& front) {
         resources.SetClipListener(nullptr);
     else
         resources.SetClipListener([&front](const AudioClipHandle& clip) { front.ClipReady(clip); });
-    // A mixer elsewhere takes each clip's samples whole.
-    if (&front != &mixer) resources.packClips = false;
 }
 
 void Context::RegisterScene(const std::string& name, SceneDefinition definition) {

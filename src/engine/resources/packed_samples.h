@@ -41,7 +41,7 @@ PackedSamples PackSamples(const int16_t* interleaved, int channels, int64_t fram
 // allocates: the audio thread calls it.
 int UnpackBlock(const PackedSamples& packed, int64_t block, int16_t* out);
 
-// All of the samples again, interleaved (for a mixer elsewhere, which takes them whole).
+// All of the samples again, interleaved.
 std::vector<int16_t> UnpackSamples(const PackedSamples& packed);
 
 }  // namespace engine

@@ -40,12 +40,8 @@ public:
     // leave the heap here. The clip keeps its length, which is all a voice asks of it.
     void SendClip(int id, const AudioClipHandle& clip, bool) override {
         if (!sent_.insert(id).second) return;
-        // The worklet takes the samples whole: a packed clip (one read from a file here, not
-        // decoded by the browser) goes unpacked.
-        if (!clip->packed.Empty()) clip->samples = UnpackSamples(clip->packed);
         tonvale_audio_send_clip(id, clip->samples.data(), clip->channels, (int)clip->frames, clip->sampleRate);
         std::vector<int16_t>().swap(clip->samples);
-        clip->packed = {};
     }
 
 private:
